@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+#include "logindex/title_record.h"
+
+namespace kiro {
+
+// The message index: records in a chain of 65536-byte blocks, 555 records
+// back to back from offset 0 of each (65490 bytes), the rest of a block
+// unused. Record i lives in block i / 555 at offset (i mod 555) * 118. The
+// store owns its blocks from the scan until freeStore; commands only flag
+// records, sorting and narrowing permute them in place.
+class TitleStore {
+ public:
+  static constexpr std::size_t blockSize = 65536;
+  static constexpr std::uint32_t recordsPerBlock = 555;
+  static constexpr std::size_t recordBytes = sizeof(TitleRecord);
+  static constexpr std::size_t blockFill = recordsPerBlock * recordBytes;  // 65490
+
+  TitleStore() = default;
+  TitleStore(const TitleStore&) = delete;
+  TitleStore& operator=(const TitleStore&) = delete;
+  TitleStore(TitleStore&&) noexcept = default;
+  TitleStore& operator=(TitleStore&&) noexcept = default;
+
+  // True while a store exists (between a successful scan and freeStore).
+  bool exists() const { return !blocks_.empty() && committed_ > 0; }
+
+  // Records the list shows: the full count, or the narrowed count.
+  std::uint32_t recordCount() const { return recordCount_; }
+  // Records the scan committed.
+  std::uint32_t fullCount() const { return committed_; }
+  // Narrowing shows the first `n` records (n <= fullCount()); Normal and the
+  // rewrite put fullCount() back.
+  void setRecordCount(std::uint32_t n) { recordCount_ = n; }
+
+  // The record with index i; i < fullCount(), unchecked.
+  TitleRecord& recordAt(std::uint32_t i) {
+    return *reinterpret_cast<TitleRecord*>(blocks_[i / recordsPerBlock].get() + (i % recordsPerBlock) * recordBytes);
+  }
+  const TitleRecord& recordAt(std::uint32_t i) const {
+    return *reinterpret_cast<const TitleRecord*>(blocks_[i / recordsPerBlock].get() + (i % recordsPerBlock) * recordBytes);
+  }
+
+  // The blocks in chain order, for walkers that work a block at a time
+  // (the sort). Block b holds recordsInBlock(b) records.
+  std::size_t blockCount() const { return blocks_.size(); }
+  TitleRecord* blockRecords(std::size_t b) { return reinterpret_cast<TitleRecord*>(blocks_[b].get()); }
+  std::uint32_t recordsInBlock(std::size_t b) const;
+
+  // Scanner side. The slot for the next record, zero-filled; a new block is
+  // chained when the last one is full. OutOfMemory when no block can be had.
+  Result<TitleRecord*> nextSlot();
+  // Makes the slot from nextSlot part of the store. A slot never committed
+  // is reused by the next nextSlot.
+  void commit();
+
+  // The offset of the header line that started record `serial`: the
+  // record's logOffset except for OslList and Notice, whose first line lies
+  // past their header. Set by the scanner for those two kinds.
+  void setHeaderOffset(std::uint32_t serial, std::uint32_t offset);
+  std::uint32_t headerOffset(const TitleRecord& r) const;
+
+  // Gives every block back; the store no longer exists.
+  void freeStore();
+
+ private:
+  struct HeaderOffset {
+    std::uint32_t serial;
+    std::uint32_t offset;
+  };
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<HeaderOffset> headerOffsets_;  // ascending serial
+  std::uint32_t committed_ = 0;
+  std::uint32_t recordCount_ = 0;
+};
+
+}  // namespace kiro

@@ -1,0 +1,53 @@
+#include "logindex/title_store.h"
+
+#include <gtest/gtest.h>
+
+namespace kiro {
+namespace {
+
+void fill(TitleStore& store, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    auto slot = store.nextSlot();
+    ASSERT_TRUE(slot.has_value());
+    (*slot)->serial = i;
+    store.commit();
+  }
+}
+
+TEST(TitleStore, AddressesRecordsBy555PerBlock) {
+  TitleStore store;
+  fill(store, 555);
+  EXPECT_EQ(store.blockCount(), 1u);
+  EXPECT_EQ(store.recordsInBlock(0), 555u);
+  fill(store, 1);
+  EXPECT_EQ(store.blockCount(), 2u);
+  EXPECT_EQ(store.recordsInBlock(1), 1u);
+  EXPECT_EQ(reinterpret_cast<std::byte*>(&store.recordAt(554)) - reinterpret_cast<std::byte*>(store.blockRecords(0)),
+            554 * 118);
+  EXPECT_EQ(&store.recordAt(555), store.blockRecords(1));
+  EXPECT_EQ(store.recordAt(555).serial, 0u);  // the second fill numbered from 0 again
+  EXPECT_EQ(store.fullCount(), 556u);
+  store.freeStore();
+  EXPECT_FALSE(store.exists());
+  EXPECT_EQ(store.recordCount(), 0u);
+}
+
+TEST(TitleStore, AnAbandonedSlotIsReusedWithoutItsHeaderOffset) {
+  TitleStore store;
+  auto a = store.nextSlot();
+  ASSERT_TRUE(a.has_value());
+  (*a)->serial = 0;
+  (*a)->logOffset = 50;
+  store.setHeaderOffset(0, 10);
+  // abandoned: the next slot is the same one
+  auto b = store.nextSlot();
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ((*b)->logOffset, 0u);
+  (*b)->logOffset = 70;
+  store.commit();
+  EXPECT_EQ(store.headerOffset(store.recordAt(0)), 70u);
+}
+
+}  // namespace
+}  // namespace kiro
