@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+// The MS-DOS handle functions over POSIX. Every call here: retries EINTR,
+// maps errno through errorCodeFromErrno, fills the critical-error record for
+// the errnos that were critical errors on MS-DOS (critical_error.h), and goes
+// through the fault-injection seam of fault_plan.h first. Descriptors are
+// opened close-on-exec so child programs never inherit the log or KIRO.CFG.
+namespace kiro {
+
+enum class OpenMode : std::uint8_t { Read, ReadWrite, Write };
+
+// How a path is opened.
+struct OpenOptions {
+  bool noFollow = false;     // refuse a symbolic link as the last component (ELOOP -> AccessDenied)
+  bool regularOnly = false;  // refuse a directory, device or FIFO without blocking on it (AccessDenied)
+};
+
+// Opens an existing file. Fails NotFound, AccessDenied, ... (and the
+// critical codes).
+Result<int> openFile(const std::string& path, OpenMode mode, OpenOptions options = {});
+
+enum class CreateMode : std::uint8_t {
+  Truncate,   // make it, or empty an existing file
+  Exclusive,  // make it; an existing name (a link included) fails Exists
+};
+
+// Creates a file for reading and writing with permission bits `perm`
+// (before the umask). Exclusive never follows a symbolic link.
+Result<int> createFile(const std::string& path, CreateMode how, unsigned perm = 0666, OpenOptions options = {});
+
+// Reads up to n bytes, looping until n bytes or end of file; the count may
+// be short only at the end of the file.
+Result<std::size_t> readFile(int fd, void* buf, std::size_t n);
+
+// Writes n bytes, looping over partial writes. A full disk (ENOSPC, EDQUOT,
+// EFBIG) is not an error here: the count is short, as on MS-DOS. Any other
+// error fails.
+Result<std::size_t> writeFile(int fd, const void* buf, std::size_t n);
+
+// writeFile that also fails DiskFull on a short count.
+Status writeAll(int fd, const void* buf, std::size_t n);
+Status writeAll(int fd, std::string_view bytes);
+
+// Moves the file position to `offset` from the start.
+Status seekFile(int fd, std::uint64_t offset);
+// The current size of an open file.
+Result<std::uint64_t> fileSize(int fd);
+// Sets the file's length.
+Status truncateFile(int fd, std::uint64_t length);
+
+// fsync of the file's data and metadata.
+Status syncFile(int fd);
+// fsync of a directory (after a rename into it).
+Status syncDirectory(const std::string& dir);
+
+// Closes fd if it is open and sets it to -1.
+void closeFile(int& fd);
+
+// Owns a descriptor; closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { closeFile(fd_); }
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+      closeFile(fd_);
+      fd_ = o.release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Deletes a file; errors are ignored, as MS-DOS's function 41h was used.
+void deleteFile(const std::string& path);
+
+// rename(2): replaces `newPath` in one step if it exists.
+Status renameFile(const std::string& oldPath, const std::string& newPath);
+
+// The three failure reasons of writeText.
+enum class WriteTextStatus : std::uint8_t {
+  Ok,
+  SystemError,    // the system reported an error (its code in errno)
+  CriticalError,  // a critical error was recorded (MS-DOS reason FFFFh)
+  DiskFull,       // fewer bytes written than asked (MS-DOS reason 0)
+};
+
+// Clears the critical-error record, then writes the bytes of `text` (up to
+// its first NUL, as strlen) to fd.
+WriteTextStatus writeText(int fd, std::string_view text);
+
+// Attribute bits of a found entry, as MS-DOS reported them.
+inline constexpr std::uint8_t AttrReadOnly = 0x01;
+inline constexpr std::uint8_t AttrHidden = 0x02;   // a name beginning with '.'
+inline constexpr std::uint8_t AttrSystem = 0x04;   // a device, FIFO or socket
+inline constexpr std::uint8_t AttrDirectory = 0x10;
+inline constexpr std::uint8_t AttrArchive = 0x20;  // a regular file
+
+// One directory entry in the MS-DOS search-record terms, plus the host's
+// full size. The search state of find first / next lives here too.
+struct FindBuffer {
+  std::uint8_t attribute = 0;
+  std::uint16_t time = 0;    // MS-DOS time word of the modification time
+  std::uint16_t date = 0;    // MS-DOS date word
+  std::uint32_t size = 0;    // 32-bit size (FFFFFFFFh for 4 GiB and more)
+  std::uint64_t size64 = 0;  // the full size
+  std::string name;          // the entry's name alone
+
+  // Search state (filled by findFirstFile).
+  std::string dir_;
+  std::vector<std::string> pending_;
+  std::size_t next_ = 0;
+};
+
+// Find first over `pattern` = a directory part and a name part, split at
+// the last '/' (no '/' = the current directory). The name part matches with
+// '*' (any run of bytes) and '?' (any one byte); "*" and "*.*" match every
+// entry; a name without '*' or '?' matches only itself (byte for byte: host
+// names are case-sensitive). Every entry is returned ("." and ".." as the
+// system lists them, hidden names, directories, devices). Fails NotFound when
+// nothing matches, or the error of opening the directory.
+Status findFirstFile(const std::string& pattern, FindBuffer& buf);
+// The next matching entry; NotFound when there are no more.
+Status findNextFile(FindBuffer& buf);
+
+// Looks one path up (the entry itself, following a symbolic link; a
+// dangling link is reported as itself). Fails as stat.
+Status findEntry(const std::string& path, FindBuffer& buf);
+
+// MS-DOS time and date words for a time stamp, in local time (2-second
+// steps; years before 1980 give 1980-01-01 00:00).
+void toDosDateTime(std::time_t t, std::uint16_t& time, std::uint16_t& date);
+
+// Free bytes for unprivileged users on the file system holding `path`; the
+// 32-bit form gives FFFFFFFFh for 4 GiB and more. Fails as statvfs
+// (NotFound for a path that does not exist: MS-DOS's invalid drive).
+Result<std::uint64_t> diskFree64(const std::string& path);
+Result<std::uint32_t> diskFree(const std::string& path);
+
+// The current directory with a trailing '/'.
+Result<std::string> currentDir();
+// chdir.
+Status changeDir(const std::string& path);
+// Appends '/' unless the path already ends with one (an empty path stays empty).
+void addSlash(std::string& path);
+// Removes one trailing '/' unless the path is the root "/".
+void removeTrailingSlash(std::string& path);
+// The directory part of a path up to and including its last '/' ("" if none).
+std::string directoryOf(const std::string& path);
+// The part after the last '/'.
+std::string fileNameOf(const std::string& path);
+
+// The 12-character column of the file selector: base name (at most 8)
+// padded to 8, then '.' and the extension (at most 3) padded to 3, or four
+// blanks; a name beginning with '.' is kept and padded to 12. Host names
+// keep their case.
+std::string padFileName(std::string_view name);
+
+}  // namespace kiro
