@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/result.h"
+#include "logindex/title_store.h"
+
+namespace kiro {
+
+// How two keys compare. Every record the engine sorts starts with a 32-bit
+// little-endian serial (creation or directory order) that breaks ties.
+enum class SortComparison : std::uint8_t {
+  Bytes,        // key bytes as unsigned values (memcmp order), then serial
+  LogPosition,  // the u32 at the key position, unsigned, then serial; always ascending
+};
+
+enum class SortDirection : std::uint8_t { Ascending, Descending };
+
+// The record layout and ordering of one sort.
+struct SortKey {
+  std::size_t recordSize = sizeof(TitleRecord);
+  std::size_t keyOffset = 0;
+  std::size_t keyLength = 0;
+  SortComparison comparison = SortComparison::Bytes;
+  SortDirection direction = SortDirection::Ascending;
+};
+
+// One sorted run for the merge: `count` records back to back from `first`.
+struct SortRun {
+  std::byte* first = nullptr;
+  std::uint32_t count = 0;
+};
+
+// Values of sortOrder().
+inline constexpr std::uint8_t SortOrderLog = 0;
+inline constexpr std::uint8_t SortOrderAscending = 1;
+inline constexpr std::uint8_t SortOrderDescending = 2;
+
+// The order the title store is in: SortOrderLog after a log is loaded,
+// SortOrderAscending or SortOrderDescending after a sort.
+std::uint8_t& sortOrder();
+
+// The dialog's six key choices (0 board, 1 ID, 2 date, 3 number, 4 title,
+// 5 log order) as a key over TitleRecord; choice 5 ignores `direction`.
+SortKey titleSortKey(int choice, SortDirection direction);
+
+// Sorts `count` records at `records` in place (quicksort, median of three,
+// three-way partition, recursion into the smaller part). Cannot fail.
+void sortBlock(std::byte* records, std::uint32_t count, const SortKey& key);
+
+// Merges the runs (each already sorted by `key`, in block order) through the
+// work file KIROSORT.TMP at `workFile` and reads the result back over the
+// runs, each keeping its record count. Equal keys: earlier run first when
+// ascending, later run first when descending. Any number of runs. On any
+// failure (file not created, a write or the read-back failing, no memory for
+// the read-back) the runs are left exactly as they were (each sorted, none
+// lost or doubled). The work file is removed in every case.
+Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::string& workFile);
+
+// The generic engine: the first `count` records of a chain of blocks holding
+// `recordsPerBlock` records each are sorted block by block and, when more
+// than one block takes part, merged through KIROSORT.TMP in the sort work
+// directory. Fails only in the merge, as mergeRuns.
+Status sortRecords(std::span<std::byte* const> blocks, std::uint32_t recordsPerBlock, std::uint32_t count,
+                   const SortKey& key);
+
+// The same over the title store's first `count` records (recordCount(): the
+// narrowed count while a narrowing is in force).
+Status sortRecords(TitleStore& store, std::uint32_t count, const SortKey& key);
+
+// Store restore requests, always ascending: 0 = log order, 1 = by scopeMark
+// (narrowing matches first, each group in log order). Sets sortOrder() to
+// SortOrderAscending first; the caller puts SortOrderLog back once it has the
+// log order again. Sorts store.recordCount() records. Fails as sortRecords,
+// without a message.
+Status restoreOrder(TitleStore& store, int request);
+// The same on the program's title store.
+Status restoreOrder(int request);
+
+// KIROSORT.TMP's directory: the one set here, else the program's private work
+// directory. Tests point it at a directory of their own; "" resets it.
+void setSortWorkDirectory(std::string dir);
+// Full path of KIROSORT.TMP.
+std::string sortWorkFilePath();
+
+}  // namespace kiro
