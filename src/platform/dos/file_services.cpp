@@ -1,0 +1,378 @@
+#include "platform/dos/file_services.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "base/sjis_text.h"
+#include "platform/dos/critical_error.h"
+#include "platform/dos/fault_plan.h"
+
+namespace kiro {
+namespace {
+
+// The path behind a descriptor, for the directory that the critical-error
+// prompt names; "" when the system does not say.
+std::string pathOfFd(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink(link, buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// The failure of a call that named `path`, with the critical-error record
+// filled when the errno was a critical error.
+Fail failPath(int err, bool writing, const std::string& path) {
+  recordCriticalError(err, writing, path);
+  return Fail{Error{errorCodeFromErrno(err, writing), err}};
+}
+
+Fail failFd(int err, bool writing, int fd) {
+  if (criticalCodeFromErrno(err, writing) >= 0) recordCriticalError(err, writing, pathOfFd(fd));
+  return Fail{Error{errorCodeFromErrno(err, writing), err}};
+}
+
+int accessFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read: return O_RDONLY;
+    case OpenMode::Write: return O_WRONLY;
+    case OpenMode::ReadWrite: break;
+  }
+  return O_RDWR;
+}
+
+bool isFullDisk(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// Opens with O_NONBLOCK first when only a regular file will do, so that a
+// FIFO or a device never blocks the program, then drops the flag.
+Result<int> openWith(const std::string& path, int flags, unsigned perm, OpenOptions options, bool writing) {
+  if (int e = takeFault(FaultOp::Open)) return failPath(e, writing, path);
+  flags |= O_CLOEXEC;
+  if (options.noFollow) flags |= O_NOFOLLOW;
+  if (options.regularOnly) flags |= O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, static_cast<mode_t>(perm));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failPath(errno, writing, path);
+  if (options.regularOnly) {
+    struct stat st {};
+    bool statOk = ::fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode)) {
+      int e = !statOk ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+      ::close(fd);
+      return Fail{Error{errorCodeFromErrno(e, writing), e}};
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// '*' any run of bytes, '?' any one byte; nothing else is special.
+bool wildMatch(std::string_view pat, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+void fillFromStat(const struct stat& st, std::string_view name, FindBuffer& buf) {
+  buf.name.assign(name);
+  std::uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+  else if (S_ISREG(st.st_mode)) a |= AttrArchive;
+  else a |= AttrSystem;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= AttrHidden;
+  if ((st.st_mode & S_IWUSR) == 0) a |= AttrReadOnly;
+  buf.attribute = a;
+  toDosDateTime(st.st_mtime, buf.time, buf.date);
+  buf.size64 = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  buf.size = buf.size64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(buf.size64);
+}
+
+// stat, or lstat for a dangling symbolic link.
+bool statEntry(const std::string& path, struct stat& st) {
+  if (::stat(path.c_str(), &st) == 0) return true;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Result<int> openFile(const std::string& path, OpenMode mode, OpenOptions options) {
+  return openWith(path, accessFlags(mode), 0, options, mode != OpenMode::Read);
+}
+
+Result<int> createFile(const std::string& path, CreateMode how, unsigned perm, OpenOptions options) {
+  int flags = O_RDWR | O_CREAT | (how == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
+  options.regularOnly = options.regularOnly && how != CreateMode::Exclusive;
+  return openWith(path, flags, perm, options, true);
+}
+
+Result<std::size_t> readFile(int fd, void* buf, std::size_t n) {
+  if (int e = takeFault(FaultOp::Read)) return failFd(e, false, fd);
+  auto* p = static_cast<unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::read(fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return failFd(errno, false, fd);
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+Result<std::size_t> writeFile(int fd, const void* buf, std::size_t n) {
+  long shortBytes = -1;
+  if (int e = takeFault(FaultOp::Write, &shortBytes)) {
+    if (isFullDisk(e)) return std::size_t{0};
+    return failFd(e, true, fd);
+  }
+  if (shortBytes >= 0 && static_cast<std::size_t>(shortBytes) < n) n = static_cast<std::size_t>(shortBytes);
+  const auto* p = static_cast<const unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (isFullDisk(errno)) break;
+      return failFd(errno, true, fd);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return done;
+}
+
+Status writeAll(int fd, const void* buf, std::size_t n) {
+  auto w = writeFile(fd, buf, n);
+  if (!w) return Fail{w.error()};
+  if (*w != n) return failWith(ErrorCode::DiskFull, ENOSPC);
+  return ok();
+}
+
+Status writeAll(int fd, std::string_view bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
+
+Status seekFile(int fd, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return failWith(ErrorCode::TooLarge, EINVAL);
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return failFd(errno, false, fd);
+  return ok();
+}
+
+Result<std::uint64_t> fileSize(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return failFd(errno, false, fd);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status truncateFile(int fd, std::uint64_t length) {
+  if (int e = takeFault(FaultOp::Write)) return failFd(e, true, fd);
+  int r;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(length));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return failFd(errno, true, fd);
+  return ok();
+}
+
+Status syncFile(int fd) {
+  if (int e = takeFault(FaultOp::Fsync)) return failFd(e, true, fd);
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return failFd(errno, true, fd);
+  return ok();
+}
+
+Status syncDirectory(const std::string& dir) {
+  if (int e = takeFault(FaultOp::Fsync)) return failPath(e, true, dir);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failPath(errno, false, dir);
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  int e = errno;
+  ::close(fd);
+  // Some file systems refuse fsync on a directory; that is not a failure
+  // of the data.
+  if (r != 0 && e != EINVAL && e != EROFS) return failPath(e, true, dir);
+  return ok();
+}
+
+void closeFile(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void deleteFile(const std::string& path) {
+  if (takeFault(FaultOp::Delete)) return;
+  ::unlink(path.c_str());
+}
+
+Status renameFile(const std::string& oldPath, const std::string& newPath) {
+  if (int e = takeFault(FaultOp::Rename)) return failPath(e, true, newPath);
+  if (::rename(oldPath.c_str(), newPath.c_str()) != 0) return failPath(errno, true, newPath);
+  return ok();
+}
+
+WriteTextStatus writeText(int fd, std::string_view text) {
+  clearCriticalError();
+  std::size_t len = 0;
+  while (len < text.size() && text[len] != '\0') ++len;
+  auto w = writeFile(fd, text.data(), len);
+  if (criticalError().kind != 0) return WriteTextStatus::CriticalError;
+  if (!w) {
+    errno = w.error().sysErrno;
+    return WriteTextStatus::SystemError;
+  }
+  if (*w < len) return WriteTextStatus::DiskFull;
+  return WriteTextStatus::Ok;
+}
+
+Status findFirstFile(const std::string& pattern, FindBuffer& buf) {
+  auto slash = pattern.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  std::string namePat = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  if (namePat == "*.*") namePat = "*";
+  buf.dir_ = dir;
+  buf.pending_.clear();
+  buf.next_ = 0;
+  if (namePat.empty()) return failWith(ErrorCode::NotFound, ENOENT);
+  if (!hasWildcard(namePat)) {
+    // A plain name: the entry itself, as the directory search finds it.
+    buf.pending_.push_back(namePat);
+    return findNextFile(buf);
+  }
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return failPath(errno, false, dir);
+  bool root = dir == "/";
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (root && name == "..") continue;
+    if (wildMatch(namePat, name)) buf.pending_.emplace_back(name);
+  }
+  ::closedir(d);
+  return findNextFile(buf);
+}
+
+Status findNextFile(FindBuffer& buf) {
+  while (buf.next_ < buf.pending_.size()) {
+    const std::string& name = buf.pending_[buf.next_++];
+    struct stat st;
+    if (!statEntry(buf.dir_ + name, st)) continue;  // vanished since the listing
+    fillFromStat(st, name, buf);
+    return ok();
+  }
+  return failWith(ErrorCode::NotFound, ENOENT);
+}
+
+Status findEntry(const std::string& path, FindBuffer& buf) {
+  struct stat st;
+  if (!statEntry(path, st)) return failPath(errno, false, path);
+  fillFromStat(st, fileNameOf(path), buf);
+  return ok();
+}
+
+void toDosDateTime(std::time_t t, std::uint16_t& time, std::uint16_t& date) {
+  struct tm tm {};
+  if (!::localtime_r(&t, &tm) || tm.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;
+    return;
+  }
+  int year = tm.tm_year - 80;
+  if (year > 127) year = 127;
+  time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  date = static_cast<std::uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+Result<std::uint64_t> diskFree64(const std::string& path) {
+  struct statvfs vs;
+  if (::statvfs(path.empty() ? "." : path.c_str(), &vs) != 0) return failPath(errno, false, path);
+  return static_cast<std::uint64_t>(vs.f_bavail) * static_cast<std::uint64_t>(vs.f_frsize);
+}
+
+Result<std::uint32_t> diskFree(const std::string& path) {
+  auto r = diskFree64(path);
+  if (!r) return Fail{r.error()};
+  return *r > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(*r);
+}
+
+Result<std::string> currentDir() {
+  std::string buf(PATH_MAX, '\0');
+  if (!::getcwd(buf.data(), buf.size())) return failFromErrno();
+  buf.resize(std::strlen(buf.c_str()));
+  addSlash(buf);
+  return buf;
+}
+
+Status changeDir(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return failPath(errno, false, path);
+  return ok();
+}
+
+void addSlash(std::string& path) {
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+}
+
+void removeTrailingSlash(std::string& path) {
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+}
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string fileNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string padFileName(std::string_view name) {
+  std::string out;
+  if (!name.empty() && name[0] == '.') {
+    out.assign(name.substr(0, fitText(name, 12)));
+  } else {
+    auto dot = name.rfind('.');
+    std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+    out.assign(base.substr(0, fitText(base, 8)));
+    out.resize(8, ' ');
+    if (dot != std::string_view::npos) {
+      out.push_back('.');
+      std::string_view ext = name.substr(dot + 1);
+      out.append(ext.substr(0, fitText(ext, 3)));
+    }
+  }
+  out.resize(12, ' ');
+  return out;
+}
+
+}  // namespace kiro
