@@ -1,0 +1,168 @@
+#include "platform/screen/graphics_plane.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/sjis_text.h"
+#include "platform/screen/jis_code.h"
+
+namespace kiro {
+
+GraphicsPlane& graphics() {
+  static GraphicsPlane plane;
+  return plane;
+}
+
+GraphicsPlane::GraphicsPlane() : pixels_(static_cast<std::size_t>(graphicsWidth) * maxGraphicsHeight, 0) {
+  setDefaultPalette();
+}
+
+void GraphicsPlane::initGraphics() {
+  graphicsOff();
+  setDefaultPalette();
+  clearGraphics(0);
+  graphicsOn();
+}
+
+void GraphicsPlane::restoreGraphics() {
+  graphicsOff();
+  setDefaultPalette();
+  clearGraphics(0);
+}
+
+void GraphicsPlane::setPalette(const Palette& table) {
+  for (int i = 0; i < 16; ++i) {
+    if (analogPalette_) {
+      colours_[i] = {static_cast<std::uint8_t>(table[i * 3 + 1] * 17), static_cast<std::uint8_t>(table[i * 3] * 17),
+                     static_cast<std::uint8_t>(table[i * 3 + 2] * 17)};
+    } else {
+      // The 8-colour board: byte n of the table is colour n's digital
+      // colour, and colours 8..15 repeat 0..7.
+      std::uint8_t d = table[i % 8];
+      colours_[i] = {static_cast<std::uint8_t>(d & 2 ? 255 : 0), static_cast<std::uint8_t>(d & 4 ? 255 : 0),
+                     static_cast<std::uint8_t>(d & 1 ? 255 : 0)};
+    }
+  }
+}
+
+void GraphicsPlane::setPaletteEntry(int index, std::uint8_t green, std::uint8_t red, std::uint8_t blue) {
+  if (!analogPalette_ || index < 0 || index > 15) return;
+  colours_[index] = {static_cast<std::uint8_t>((red & 15) * 17), static_cast<std::uint8_t>((green & 15) * 17),
+                     static_cast<std::uint8_t>((blue & 15) * 17)};
+}
+
+GraphicsPlane::Rgb8 GraphicsPlane::colourOf(std::uint8_t index) const { return colours_[index & 15]; }
+
+std::uint8_t GraphicsPlane::pixel(int x, int y) const {
+  if (x < 0 || x >= graphicsWidth || y < 0 || y >= maxGraphicsHeight) return 0;
+  return pixels_[static_cast<std::size_t>(y) * graphicsWidth + x];
+}
+
+void GraphicsPlane::setPixel(int x, int y, std::uint8_t colour) {
+  if (x < 0 || x >= graphicsWidth || y < 0 || y >= maxGraphicsHeight) return;
+  pixels_[static_cast<std::size_t>(y) * graphicsWidth + x] = colour & 15;
+}
+
+const GraphicText& GraphicsPlane::graphicTextAt(int row, int column) const {
+  return texts_[static_cast<std::size_t>(row * screenColumns + column) % vramCells];
+}
+
+void GraphicsPlane::fillRect(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, graphicsWidth - 1);
+  y2 = std::min(y2, maxGraphicsHeight - 1);
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) pixels_[static_cast<std::size_t>(y) * graphicsWidth + x] = colour & 15;
+  }
+}
+
+// Painting over a cell's centre paints over the graphic text drawn there.
+void GraphicsPlane::eraseGraphicText(int x1, int y1, int x2, int y2) {
+  for (int row = std::max(0, y1 / 16); row <= std::min(maxScreenRows - 1, y2 / 16); ++row) {
+    for (int column = std::max(0, x1 / 8); column <= std::min(screenColumns - 1, x2 / 8); ++column) {
+      int cx = column * 8 + 4;
+      int cy = row * 16 + 8;
+      if (cx >= x1 && cx <= x2 && cy >= y1 && cy <= y2) texts_[row * screenColumns + column] = {};
+    }
+  }
+}
+
+void GraphicsPlane::clearGraphics(std::uint8_t borderColour) {
+  std::fill(pixels_.begin(), pixels_.end(), static_cast<std::uint8_t>(borderColour & 15));
+  texts_.fill({});
+}
+
+void GraphicsPlane::fillBox(int x1, int y1, int x2, int y2, std::uint8_t fillColour, std::uint8_t borderColour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  fillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fillColour);
+  eraseGraphicText(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+  drawBox(x1, y1, x2, y2, borderColour);
+}
+
+void GraphicsPlane::drawBox(int x1, int y1, int x2, int y2, std::uint8_t borderColour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  fillRect(x1, y1, x2, y1, borderColour);
+  fillRect(x1, y2, x2, y2, borderColour);
+  fillRect(x1, y1, x1, y2, borderColour);
+  fillRect(x2, y1, x2, y2, borderColour);
+}
+
+void GraphicsPlane::drawLine(int x1, int y1, int x2, int y2, std::uint8_t borderColour, std::uint16_t linePattern) {
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  int dx = x2 - x1;
+  int dy = std::abs(y2 - y1);
+  int sy = y1 <= y2 ? 1 : -1;
+  int err = dx - dy;
+  int x = x1;
+  int y = y1;
+  for (int dot = 0;; ++dot) {
+    if (linePattern & (1u << (dot % 16))) setPixel(x, y, borderColour);
+    if (x == x2 && y == y2) break;
+    int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      ++x;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void GraphicsPlane::drawButtonRow(int which, std::uint8_t fillColour, std::uint8_t borderColour) {
+  static constexpr int lefts[10] = {30, 86, 142, 198, 254, 334, 390, 446, 502, 558};
+  // 382..399 and 366..383 on 25 rows: measured from the plane's bottom.
+  int bottom = height() - 1 - (which ? 16 : 0);
+  for (int left : lefts) fillBox(left, bottom - 17, left + 51, bottom, fillColour, borderColour);
+}
+
+int GraphicsPlane::drawGraphicText(int x, int y, std::string_view text, std::uint8_t borderColour, bool bold) {
+  auto place = [&](int column, std::uint16_t word) {
+    int row = y / 16;
+    if (column < 0 || column >= screenColumns || row < 0 || row >= maxScreenRows) return;
+    texts_[row * screenColumns + column] = {word, static_cast<std::uint8_t>(borderColour & 15), bold};
+  };
+  for (std::size_t k = 0; k < text.size() && text[k] != '\0'; ++k) {
+    auto b = static_cast<std::uint8_t>(text[k]);
+    if (isLeadByte(b) && k + 1 < text.size() && isTrailByte(static_cast<std::uint8_t>(text[k + 1]))) {
+      JisCode jis = sjisToJis(b, static_cast<std::uint8_t>(text[++k]));
+      std::uint16_t left = leftCellWord(jis);
+      place(x / 8, left);
+      if (!isOneCellJis(jis.j1)) place(x / 8 + 1, static_cast<std::uint16_t>(left | 0x80));
+      x += 16;
+    } else {
+      place(x / 8, b);
+      x += 8;
+    }
+  }
+  return x;
+}
+
+}  // namespace kiro
