@@ -1,15 +1,10 @@
 #include "sort/title_sort.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "sort/sort_work_dir.h"
+#include "platform/dos/file_services.h"
 
 namespace kiro {
 namespace {
@@ -129,29 +124,16 @@ void quickSort(std::byte* base, std::uint32_t n, const Ordering& ord) {
   }
 }
 
-// Removes the work file and closes it on every way out of the merge.
+// Closes and removes the work file on every way out of the merge: it never
+// outlives a sort, whether the sort succeeded or not.
 struct WorkFile {
   int fd = -1;
   std::string path;
   ~WorkFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+    closeFile(fd);
+    if (!path.empty()) deleteFile(path);
   }
 };
-
-Status writeAll(int fd, const std::byte* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return failFromErrno(true);
-    }
-    if (w == 0) return failWith(ErrorCode::DiskFull);
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return ok();
-}
 
 // Output of the merge: records gathered into one buffer and written in
 // large pieces, so that the file sees the same bytes as one write a record.
@@ -161,12 +143,12 @@ class MergeWriter {
   bool ready() const { return buf_ != nullptr; }
   Status put(const std::byte* rec, std::size_t n) {
     if (used_ + n > capacity) KIRO_TRY(flush());
-    if (n > capacity) return writeAll(fd_, rec, n);
     std::memcpy(buf_.get() + used_, rec, n);
     used_ += n;
     return ok();
   }
   Status flush() {
+    if (used_ == 0) return ok();
     Status s = writeAll(fd_, buf_.get(), used_);
     used_ = 0;
     return s;
@@ -244,8 +226,11 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   if (!staging || !heap || !taken) return failWith(ErrorCode::OutOfMemory);
 
   WorkFile file;
-  file.fd = ::open(workFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (file.fd < 0) return failFromErrno(true);
+  OpenOptions noLink;
+  noLink.noFollow = true;
+  auto created = createFile(workFile, CreateMode::Truncate, 0600, noLink);
+  if (!created) return Fail{created.error()};
+  file.fd = *created;
   file.path = workFile;
   MergeWriter out(file.fd);
   if (!out.ready()) return failWith(ErrorCode::OutOfMemory);
@@ -290,11 +275,14 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
     KIRO_TRY(writeAll(file.fd, head(r), static_cast<std::size_t>(runs[r].count - taken[r]) * sz));
   }
 
-  if (::lseek(file.fd, 0, SEEK_SET) != 0) return failFromErrno(false);
+  KIRO_TRY(seekFile(file.fd, 0));
   std::size_t at = 0;
   for (const SortRun& r : runs) {
+    // One read a block, each block receiving as many records as it held.
     std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    KIRO_TRY(readSortWorkFile(file.fd, staging.get() + at, bytes));
+    auto got = readFile(file.fd, staging.get() + at, bytes);
+    if (!got) return Fail{got.error()};
+    if (*got != bytes) return failWith(ErrorCode::ReadFault);  // the file came back short
     at += bytes;
   }
   at = 0;
