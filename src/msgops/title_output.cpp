@@ -1,0 +1,77 @@
+#include "msgops/title_output.h"
+
+#include <cstring>
+
+#include "base/sjis_text.h"
+
+namespace kiro {
+
+namespace {
+
+// Columns of titleLine that the ID or the date stands over: the board name
+// or kind label, with the blank behind it.
+constexpr std::size_t labelColumns = 10;
+
+// Fields are read only up to their own width, whatever their last byte: a
+// record is bytes, and the output must never run into the next field.
+std::size_t fieldLength(const char* field, std::size_t width) {
+  const void* nul = std::memchr(field, '\0', width);
+  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
+}
+
+}  // namespace
+
+bool isOutputRecord(const TitleRecord& r) { return (r.flags & (FlagCut | FlagDeleted)) == 0; }
+
+std::size_t formatTitleText(const TitleRecord& r, std::uint8_t titleColumn, char* out) {
+  std::size_t lineLen = fieldLength(r.titleLine, titleTextMax);
+  const char* column = nullptr;
+  std::size_t columnLen = 0;
+  if (titleColumn == 1) {
+    column = r.authorId;
+    columnLen = fieldLength(r.authorId, labelColumns);
+  } else if (titleColumn == 2) {
+    column = r.postDate;
+    columnLen = fieldLength(r.postDate, labelColumns);
+  }
+  if (columnLen == 0) {
+    // Board name column, or a record without an ID or date: the list shows
+    // the record's own label, so the output does too.
+    std::memcpy(out, r.titleLine, lineLen);
+    return lineLen;
+  }
+  std::memcpy(out, column, columnLen);
+  std::size_t restLen = lineLen > labelColumns ? lineLen - labelColumns : 0;
+  std::memcpy(out + columnLen, r.titleLine + labelColumns, restLen);
+  return columnLen + restLen;
+}
+
+std::size_t formatTagPrefix(std::string_view logPath, std::uint32_t lineNumber, char* out) {
+  std::memcpy(out, logPath.data(), logPath.size());
+  std::size_t n = logPath.size();
+  out[n++] = ' ';
+  char digits[11];
+  std::size_t d = formatDecimal(lineNumber, digits);
+  std::memcpy(out + n, digits, d);
+  n += d;
+  out[n++] = ':';
+  return n;
+}
+
+std::size_t formatOutputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t titleColumn,
+                             std::string_view logPath, char* out) {
+  std::size_t n = form == TitleOutputForm::Tag ? formatTagPrefix(logPath, r.lineNumber, out) : 0;
+  n += formatTitleText(r, titleColumn, out + n);
+  out[n++] = '\r';
+  out[n++] = '\n';
+  return n;
+}
+
+std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t titleColumn,
+                       std::string_view logPath) {
+  std::string s(outputLineCapacity(logPath), '\0');
+  s.resize(formatOutputLine(form, r, titleColumn, logPath, s.data()));
+  return s;
+}
+
+}  // namespace kiro

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "logindex/title_record.h"
+
+// The line formats of the title-list outputs, one line per record: Title
+// (the display line alone) and Tag (log path, line number and the display
+// line, for editors that jump to a file's line). Pure functions of a record,
+// shared by the title list's Title and Tag keys and by `kiro --list`.
+namespace kiro {
+
+enum class TitleOutputForm : std::uint8_t { Title, Tag };
+
+// Bytes of the title text of one line at most (a titleLine's 77).
+inline constexpr std::size_t titleTextMax = 77;
+// Bytes of a Tag prefix beyond the log path: blank, 10 digits, ':'.
+inline constexpr std::size_t tagPrefixExtra = 12;
+
+// Room one whole output line needs (prefix, title text, CR LF) for this log
+// path; the Title form needs less.
+constexpr std::size_t outputLineCapacity(std::string_view logPath) {
+  return logPath.size() + tagPrefixExtra + titleTextMax + 2;
+}
+
+// True when the record is written: neither cut nor deleted.
+bool isOutputRecord(const TitleRecord& r);
+
+// The title text of r by the title column setting (0 board name, 1 ID,
+// 2 date; any other value as 0) into out, which has titleTextMax bytes;
+// returns its length (no NUL, no CR LF). With the ID or date column, a
+// record without one gets its titleLine whole, label included, as the title
+// list shows it.
+std::size_t formatTitleText(const TitleRecord& r, std::uint8_t titleColumn, char* out);
+
+// The Tag prefix into out (room for logPath.size() + tagPrefixExtra): the
+// log path, one blank, lineNumber in decimal without leading zeros, ':'.
+// Returns its length.
+std::size_t formatTagPrefix(std::string_view logPath, std::uint32_t lineNumber, char* out);
+
+// One whole output line of `form` into out (outputLineCapacity(logPath)
+// bytes): the Tag prefix when asked for, the title text, CR LF. Returns its
+// length. The caller leaves out records that isOutputRecord refuses.
+std::size_t formatOutputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t titleColumn,
+                             std::string_view logPath, char* out);
+
+// The same line as a string.
+std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t titleColumn,
+                       std::string_view logPath);
+
+}  // namespace kiro
