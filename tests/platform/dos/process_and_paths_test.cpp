@@ -1,0 +1,167 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/child_process.h"
+#include "platform/dos/system_paths.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+// Sets or unsets environment variables for one test and puts them back.
+class EnvGuard {
+ public:
+  void set(const char* name, const char* value) {
+    saved_.push_back({name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt});
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SystemPaths, ProgramDirectoryFollowsTheHostRule) {
+  struct Case {
+    const char* kiroHome;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/opt/kiro", "/x", "/h", "/opt/kiro/"},
+      {"/opt/kiro/", "/x", "/h", "/opt/kiro/"},
+      {nullptr, "/x/cfg", "/h", "/x/cfg/kiro/"},
+      {nullptr, "relative", "/h", "/h/.config/kiro/"},
+      {nullptr, nullptr, "/home/u/", "/home/u/.config/kiro/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvGuard env;
+    env.set("KIRO_HOME", c.kiroHome);
+    env.set("XDG_CONFIG_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(findProgramDir(), c.expected);
+  }
+}
+
+TEST(SystemPaths, TempDirectoryTakesTmpThenTempThenTmpdir) {
+  struct Case {
+    const char* tmp;
+    const char* temp;
+    const char* tmpdir;
+    const char* expected;
+  } cases[] = {
+      {"/a", "/b", "/c", "/a"},
+      {nullptr, "/b", "/c", "/b"},
+      {"", "/b", nullptr, "/b"},
+      {nullptr, nullptr, "/c", "/c"},
+      {nullptr, nullptr, nullptr, "/prog/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvGuard env;
+    env.set("TMP", c.tmp);
+    env.set("TEMP", c.temp);
+    env.set("TMPDIR", c.tmpdir);
+    EXPECT_EQ(findTempDir("/prog/"), c.expected);
+  }
+}
+
+TEST(SystemPaths, CommandInterpreterMustBeAnExecutableFile) {
+  test::TempDir dir;
+  std::string script = dir.write("myshell", "#!/bin/sh\n");
+  ::chmod(script.c_str(), 0700);
+  std::string plain = dir.write("plain", "");
+  struct Case {
+    const char* comspec;
+    const char* shell;
+    std::string expected;
+  } cases[] = {
+      {script.c_str(), "/bin/sh", script},
+      {plain.c_str(), script.c_str(), script},
+      {dir.path().c_str(), nullptr, "/bin/sh"},
+      {nullptr, nullptr, "/bin/sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvGuard env;
+    env.set("COMSPEC", c.comspec);
+    env.set("SHELL", c.shell);
+    EXPECT_EQ(findCommandInterpreter(), c.expected);
+  }
+  EnvGuard env;
+  env.set("TEMP", nullptr);
+  EXPECT_EQ(getEnv("TEMP"), "");
+  env.set("TEMPDIR", "/t");
+  EXPECT_EQ(getEnv("TEMP"), "");  // whole names only
+}
+
+TEST(SystemPaths, WorkDirectoryIsPrivateAndRemoved) {
+  test::TempDir dir;
+  tempDir() = dir.path();
+  programDir() = dir.path() + "/prog/";
+  ASSERT_TRUE(makeProgramDir());
+  struct stat st;
+  ASSERT_EQ(::stat(programDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ASSERT_TRUE(makeWorkDir());
+  std::string work = workDir();
+  EXPECT_EQ(work.rfind(dir.path() + "/kiro.", 0), 0u);
+  ASSERT_EQ(::stat(work.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(workFilePath("KIROSORT.TMP"), work + "KIROSORT.TMP");
+  std::string inside = workFilePath("KIRO.TMP");
+  FILE* f = std::fopen(inside.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  removeWorkDir();
+  EXPECT_TRUE(workDir().empty());
+  EXPECT_NE(::access(work.c_str(), F_OK), 0);
+
+  programDir() = dir.write("afile", "") + "/";
+  EXPECT_FALSE(makeProgramDir());
+  programDir().clear();
+  tempDir().clear();
+}
+
+int beforeCalls = 0, afterCalls = 0;
+
+TEST(ChildProcess, RunsTheInterpreterWithTheHooksAround) {
+  test::TempDir dir;
+  comspecPath() = "/bin/sh";
+  setChildProgramHooks([] { ++beforeCalls; }, [] { ++afterCalls; });
+  std::string out = dir.file("out");
+  std::string odd = "it's a $HOME `x` name";
+  auto r = runShellCommand("printf %s " + shellQuote(odd) + " > " + shellQuote(out) + "; exit 3");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 3);
+  EXPECT_EQ(test::TempDir::read(out), odd);
+  EXPECT_EQ(beforeCalls, 1);
+  EXPECT_EQ(afterCalls, 1);
+
+  auto quiet = runShellCommand("echo hidden >&2", ChildTerminal::Keep, ChildStderr::DevNull);
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(*quiet, 0);
+  EXPECT_EQ(beforeCalls, 1);  // not handed over
+
+  comspecPath() = dir.file("missing-shell");
+  auto missing = runShellCommand("true");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, 127);
+  setChildProgramHooks(nullptr, nullptr);
+  comspecPath().clear();
+}
+
+}  // namespace
+}  // namespace kiro
