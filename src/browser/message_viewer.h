@@ -71,7 +71,24 @@ class MessageViewer {
   MessageViewer(TitleStore& store, LogReader& reader, ViewerHeader header);
   ViewerExit run(std::uint32_t index);
 
+  // The viewer's actions, one per key of its table.
+  void scrollDown();   // UP: one line back, smooth scroll
+  void scrollUp();     // DOWN: one line on
+  void pageForward();  // ROLL UP: next page, or the next message at the end
+  void pageBack();     // ROLL DOWN: previous page, or the previous message at the top
+  void toTop();        // HOME
+  void toEnd();        // SHIFT+HOME
+  void mark(bool deletion);  // SPACE, DEL
+  ViewerExit leave();  // ESC, RETURN
+  void help();         // HELP
+
+  std::uint32_t index() const { return index_; }
+  std::uint32_t firstShown() const { return firstShown_; }
+  bool atEnd() const { return atEnd_; }
+
  private:
+  void open(std::uint32_t index);
+
   TitleStore& store_;
   LogReader& reader_;
   ViewerHeader header_;

@@ -1,0 +1,26 @@
+#include "browser/log_adapter.h"
+
+#include "logindex/line_classifier.h"
+#include "logindex/line_reader.h"
+
+namespace kiro {
+
+static_assert(sizeof(LogLine::bytes) >= LogReader::lineBufferSize);
+
+bool nextLogLine(LogReader& reader, LogLine& line) {
+  if (reader.readLine(line.bytes) != ReadStatus::Line) {
+    line.bytes[0] = '\0';
+    line.length = 0;
+    return false;
+  }
+  line.length = reader.lineLength();
+  return true;
+}
+
+void seekLog(LogReader& reader, std::uint32_t offset) { reader.seekTo(offset); }
+
+bool isHeaderLine(const LogLine& line) { return classifyLine(line.bytes, line.length).isHeader; }
+
+bool endsMessage(const LogLine& line) { return isMessageEnd(line.bytes, line.length); }
+
+}  // namespace kiro
