@@ -1,0 +1,100 @@
+#include "logindex/line_classifier.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "logindex/line_patterns.h"
+
+namespace kiro {
+
+namespace {
+
+bool gLibraryMode = false;
+
+bool beginsWith(const char* line, std::uint32_t length, std::string_view p) {
+  return length >= p.size() && std::memcmp(line, p.data(), p.size()) == 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isWideSpace(const char* p) {
+  return static_cast<std::uint8_t>(p[0]) == 0x81 && static_cast<std::uint8_t>(p[1]) == 0x40;
+}
+
+LineClass header(LineKind kind, std::uint32_t mark = 0) { return LineClass{true, kind, mark}; }
+
+// Lines that begin with '#': board and library-file headers ("#" number
+// "/" ... with the board name behind a full-width space or two spaces),
+// mail headers, and the "#" number entries of product news and library
+// lists.
+LineClass classifyNumbered(const char* line, std::uint32_t length) {
+  if (length < 5) return {};
+  const void* slash = std::memchr(line, '/', length);
+  if (slash != nullptr) {
+    std::uint32_t at = static_cast<std::uint32_t>(static_cast<const char*>(slash) - line);
+    if (at <= 5) {
+      const void* cr = std::memchr(line, '\r', length);
+      std::uint32_t end = cr ? static_cast<std::uint32_t>(static_cast<const char*>(cr) - line) : length;
+      for (std::uint32_t i = 0; i + 1 < end; ++i) {
+        if (isWideSpace(line + i)) return header(LineKind::BoardMessage, i);
+        if (line[i] == ' ' && line[i + 1] == ' ') return header(LineKind::LibraryFile, i);
+      }
+    } else {
+      if (length < 18) return {};
+      for (std::uint32_t i = 1; i <= 8; ++i)
+        if (!isDigit(line[i])) return {};
+      for (std::uint32_t i = 9; i <= 17; ++i)
+        if (line[i] != ' ') return {};
+      return header(LineKind::Mail);
+    }
+  }
+  std::uint32_t i = 1;
+  while (i < length && isDigit(line[i])) ++i;
+  if (i == 1 || i >= length || line[i] != ' ') return {};
+  if (i + 2 < length && isWideSpace(line + i + 1)) return header(LineKind::ProductNews, i);
+  if (gLibraryMode) return header(LineKind::LibraryEntry, i);
+  return {};
+}
+
+LineClass classify(const char* line, std::uint32_t length) {
+  if (length == 0) return {};
+  switch (static_cast<std::uint8_t>(line[0])) {
+    case '#':
+      return classifyNumbered(line, length);
+    case '*':
+      return beginsWith(line, length, patterns::profilePromptKana) ? header(LineKind::Notice) : LineClass{};
+    case 0x81:
+      return beginsWith(line, length, patterns::profilePrompt) ? header(LineKind::Notice) : LineClass{};
+    case 0x82:
+      return beginsWith(line, length, patterns::oslPage) ? header(LineKind::OslList) : LineClass{};
+    case 0x83:
+      if (beginsWith(line, length, patterns::libraryList)) gLibraryMode = true;
+      return {};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+LineClass classifyLine(const char* line, std::uint32_t lineLength) {
+  LineClass c = classify(line, lineLength);
+  if (c && c.kind != LineKind::LibraryEntry) gLibraryMode = false;
+  return c;
+}
+
+bool isCommandPrompt(const char* line, std::uint32_t lineLength) {
+  if (lineLength < 9) return false;
+  if (beginsWith(line, lineLength, patterns::numberOrCommand)) return true;
+  return beginsWith(line, lineLength, patterns::command) && (line[8] == '=' || line[8] == '(');
+}
+
+bool isMessageEnd(const char* line, std::uint32_t lineLength) {
+  bool headerFound = classifyLine(line, lineLength).isHeader;
+  return headerFound || isCommandPrompt(line, lineLength);
+}
+
+bool libraryMode() { return gLibraryMode; }
+void clearLibraryMode() { gLibraryMode = false; }
+
+}  // namespace kiro

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/result.h"
+
+namespace kiro {
+
+// What readLine handed out.
+enum class ReadStatus : std::uint8_t {
+  Line,         // a line (with its CR LF, if it had them) and a NUL
+  EndOfLog,     // no more lines; the buffer holds an empty string
+  LineTooLong,  // the line has more than 4095 bytes; seekTo before reading on
+};
+
+// A line borrowed from the reader: its bytes (CR LF included, no NUL
+// behind them) stay valid until the next read, seek or close.
+struct LineView {
+  const char* data = nullptr;
+  std::uint32_t length = 0;
+};
+
+// The one reader of the open log: a window of the file in 64512-byte
+// chunks, handed out a line at a time. The window keeps two bytes behind
+// the chunk for the MS-DOS end mark 0x1A 0x1A, so a short last chunk always
+// ends in the pair. Offsets are 32-bit, which is why logs of 4 GiB or more
+// are refused at open.
+class LogReader {
+ public:
+  static constexpr std::uint32_t chunkSize = 64512;
+  static constexpr std::size_t windowSize = 65536;
+  static constexpr std::uint32_t maxLineBytes = 4095;
+  static constexpr std::size_t lineBufferSize = maxLineBytes + 2;  // 4097: the 4096th byte and a NUL
+  static constexpr char endMark = 0x1A;
+
+  LogReader() = default;
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+  ~LogReader();
+
+  // Binds the reader to fd (which stays the caller's) and fills the window
+  // with chunk 0. TooLarge for a file of 4 GiB or more, OutOfMemory when no
+  // window can be had, the errno's code when fd cannot be examined.
+  Status openReadBuffer(int fd);
+
+  // True between a successful openReadBuffer and closeReadBuffer.
+  bool isOpen() const { return window_ != nullptr; }
+
+  // Copies the next line, CR LF included, and a NUL into buf (at least
+  // lineBufferSize bytes). After EndOfLog every call returns EndOfLog until
+  // the next seekTo; after LineTooLong every call returns LineTooLong until
+  // the next seekTo. A read error of the file counts as its end.
+  ReadStatus readLine(char* buf);
+
+  // The same as readLine, but without the copy when the line lies inside
+  // the window: `line` then points into the window (no NUL behind it).
+  ReadStatus readLineView(LineView& line);
+
+  // The next readLine returns the bytes from `offset` on. No file access
+  // when the offset lies in the chunk the window holds.
+  void seekTo(std::uint32_t offset);
+
+  // File offset of the line handed out last (after seekTo: the offset).
+  std::uint32_t lineStart() const { return lineStart_; }
+  // Bytes of that line, its LF included; 0 after seekTo and EndOfLog.
+  std::uint32_t lineLength() const { return lineLength_; }
+
+  // Gives the window back; fd is left open.
+  void closeReadBuffer();
+
+  // Reads of the file made so far (one per chunk fill), for tests that
+  // check which seeks touch the file.
+  std::uint64_t fillCount() const { return fillCount_; }
+  // Number of the chunk (offset / 64512) that the window holds.
+  std::uint32_t windowChunk() const { return chunk_; }
+
+ private:
+  void fillWindow(std::uint32_t chunk);
+  std::uint8_t byteAt(std::size_t i) const { return window_[i]; }
+  std::uint32_t nextSub();
+  ReadStatus copyLine(char* buf);
+
+  int fd_ = -1;
+  std::uint8_t* window_ = nullptr;  // windowSize bytes
+  char* carry_ = nullptr;           // lineBufferSize bytes, for lines that cross a chunk end
+  std::uint32_t chunk_ = 0;         // chunk in the window
+  std::uint32_t pos_ = 0;           // next byte to hand out; chunkSize means "fill the next chunk first"
+  std::uint32_t sub_ = 0;           // first 0x1A at or after subFrom_ (a bound of the data)
+  std::uint32_t subFrom_ = 0;
+  std::uint32_t lineStart_ = 0;
+  std::uint32_t lineLength_ = 0;
+  bool atEnd_ = false;              // EndOfLog handed out
+  bool tooLong_ = false;            // LineTooLong handed out
+  bool loneSeen_ = false;           // a lone 0x1A was handed out at loneAt_
+  std::uint32_t loneAt_ = 0;
+  std::uint64_t fillCount_ = 0;
+};
+
+// The program's reader, bound to the open log.
+LogReader& logReader();
+
+}  // namespace kiro
