@@ -21,6 +21,12 @@ KeyEvent readKeyEvent();
 std::optional<KeyCode> peekKey();
 std::optional<KeyEvent> peekKeyEvent();
 
+// For loops that poll for a key while they show something (the title list,
+// the viewer): presents the screen, waits up to timeoutMs (at most one clock
+// step; negative = one clock step) for a key and ticks the clock. The key
+// stays waiting. Use this rather than spinning on peekKey.
+std::optional<KeyCode> pollKey(int timeoutMs = -1);
+
 // Drops every waiting key (keys typed ahead), never splitting a sequence or a
 // UTF-8 character still arriving.
 void flushKeys();

@@ -13,8 +13,9 @@ namespace kiro {
 
 // Keys for tests: a script of keys, typed text, modifier presses and
 // releases, played back one step at a time. Each key is "typed" once the
-// program has dealt with the one before it, so flushKeys drops only the key
-// at hand, unless keys were scripted as a burst typed ahead (typeAhead).
+// program has dealt with the one before it and looked for the next, so
+// flushKeys drops only a key already seen, unless keys were scripted as a
+// burst typed ahead (typeAhead), which one flush drops whole.
 // Waiting costs no time: a wait with no key pending just moves the script on.
 //
 //   ScriptedKeySource keys;
@@ -78,6 +79,7 @@ class ScriptedKeySource : public KeySource {
   unsigned nextBurst_ = 1;
   std::size_t consumed_ = 0;
   std::size_t idlePolls_ = 0;
+  bool headSeen_ = false;  // the key at the head has been peeked
   std::optional<KeyCode> fallback_;
 };
 

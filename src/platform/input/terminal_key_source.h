@@ -30,9 +30,11 @@ class TerminalKeySource : public KeySource {
   void decodeAll(bool allowTimeout);
 
   int fd_;
-  std::string bytes_;  // undecoded input
-  Clock::time_point firstByteAt_{};
+  std::string bytes_;                // undecoded input
+  Clock::time_point firstByteAt_{};  // when the first of bytes_ arrived
+  Clock::time_point lastReadAt_{};
   std::deque<KeyEvent> keys_;
+  bool hungUp_ = false;
 };
 
 }  // namespace kiro
