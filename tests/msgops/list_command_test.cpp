@@ -1,0 +1,236 @@
+#include "msgops/list_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../../tools/log_generator.h"
+#include "support/sjis_convert.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+using test::TempDir;
+
+struct ListRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs list mode on `args` (after the program name) with its output and
+// messages caught in files.
+ListRun runArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"kiro"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto opts = parseListArgs(static_cast<int>(all.size()), argv.data());
+  if (!opts) return {-1, "", "usage"};
+  TempDir dir;
+  int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int code = runList(*opts, out, err);
+  ::close(out);
+  ::close(err);
+  return {code, TempDir::read(dir.file("out")), TempDir::read(dir.file("err"))};
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    std::size_t end = s.find("\r\n", at);
+    if (end == std::string::npos) end = s.size();
+    lines.push_back(s.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(ListCommand, CommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool valid;
+    TitleOutputForm form;
+    std::uint8_t column;
+    const char* log;
+  } cases[] = {
+      {"plain", {"--list", "a.log"}, true, TitleOutputForm::Title, 0, "a.log"},
+      {"tag and ID, log first", {"a.log", "--tag", "--list", "-t2"}, true, TitleOutputForm::Tag, 1, "a.log"},
+      {"either case", {"--LIST", "--Tag", "-T3", "Log.TXT"}, true, TitleOutputForm::Tag, 2, "Log.TXT"},
+      {"last column wins", {"--list", "-t3", "-t1", "a.log"}, true, TitleOutputForm::Title, 0, "a.log"},
+      {"dash-dash ends options", {"--list", "--", "-t2"}, true, TitleOutputForm::Title, 0, "-t2"},
+      {"no log", {"--list", "--tag"}, false, {}, 0, ""},
+      {"two logs", {"--list", "a.log", "b.log"}, false, {}, 0, ""},
+      {"no --list", {"a.log"}, false, {}, 0, ""},
+      {"t4", {"--list", "-t4", "a.log"}, false, {}, 0, ""},
+      {"bare t", {"--list", "-t", "a.log"}, false, {}, 0, ""},
+      {"screen option", {"--list", "-b", "a.log"}, false, {}, 0, ""},
+      {"help", {"--list", "--help", "a.log"}, false, {}, 0, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> all{"kiro"};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    auto r = parseListArgs(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(r.has_value(), c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(r->form, c.form);
+    EXPECT_EQ(r->titleColumn, c.column);
+    EXPECT_EQ(r->logPath, c.log);
+  }
+}
+
+TEST(ListCommand, ListModeIsChosenByItsOption) {
+  struct Case {
+    std::vector<std::string> args;
+    bool list;
+  } cases[] = {
+      {{"a.log"}, false},       {{"--list", "a.log"}, true}, {{"-t2", "a.log", "--List"}, true},
+      {{"--", "--list"}, false}, {{"-list", "a.log"}, false}, {{}, false},
+  };
+  for (auto& c : cases) {
+    std::vector<std::string> all{"kiro"};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    EXPECT_EQ(isListMode(static_cast<int>(argv.size()), argv.data()), c.list) << all.size();
+  }
+}
+
+TEST(ListCommand, UnusableLogsFailWithAMessage) {
+  TempDir dir;
+  std::string missing = dir.file("missing.log");
+  std::string empty = dir.write("empty.log", "");
+  std::string noHeader = dir.write("plain.log", "ATDT 03-5555-0123\r\nCONNECT 2400\r\n# not a header\r\n\x1A");
+  std::string huge = dir.file("huge.log");
+  {
+    int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0x100000000ll), 0);  // sparse: no disk used
+    ::close(fd);
+  }
+  std::string locked = dir.write("locked.log", "#1/2\x81\x40X\r\n");
+  ::chmod(locked.c_str(), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {"missing", missing, "No such file"},
+      {"directory", dir.path(), "directory"},
+      {"empty", empty, "no messages found"},
+      {"no header", noHeader, "no messages found"},
+      {"4 GiB", huge, "4 GiB"},
+      {"unreadable", locked, "Permission denied"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "unreadable" && ::geteuid() == 0) continue;  // root reads anything
+    ListRun r = runArgs({"--list", c.path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(ListCommand, ControlBytesOfTheNameNeverReachTheErrorStream) {
+  TempDir dir;
+  ListRun r = runArgs({"--list", dir.file("x\x1b[2J.log")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(r.err.find("x?[2J.log"), std::string::npos) << r.err;
+}
+
+TEST(ListCommand, AFailedWriteIsReported) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ListOptions opts;
+  opts.logPath = KIRO_SOURCE_DIR "/examples/sample.log";
+  TempDir dir;
+  int out = ::open("/dev/full", O_WRONLY);
+  int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(runList(opts, out, err), 1);
+  ::close(out);
+  ::close(err);
+  EXPECT_NE(TempDir::read(dir.file("err")).find("cannot write"), std::string::npos);
+}
+
+// The title list of the sample log, checked by hand once against the log.
+TEST(ListCommand, SampleLogGolden) {
+  const std::string sample = KIRO_SOURCE_DIR "/examples/sample.log";
+  ListRun plain = runArgs({"--list", sample});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(test::utf8(plain.out), test::utf8(TempDir::read(KIRO_SOURCE_DIR "/tests/msgops/sample_list.golden")));
+
+  // Tag lines with the ID column; the golden names the log by a
+  // placeholder, since the prefix is the log's full path.
+  ListRun tag = runArgs({"--list", "--tag", "-t2", sample});
+  ASSERT_EQ(tag.code, 0) << tag.err;
+  std::string expected;
+  for (const auto& l : splitLines(TempDir::read(KIRO_SOURCE_DIR "/tests/msgops/sample_tag_id.golden")))
+    expected += sample + l.substr(l.find(' ')) + "\r\n";
+  EXPECT_EQ(test::utf8(tag.out), test::utf8(expected));
+}
+
+TEST(ListCommand, TagPrefixNamesTheLogByItsFullPath) {
+  TempDir dir;
+  dir.write("a.log", TempDir::read(KIRO_SOURCE_DIR "/examples/sample.log"));
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  ListRun r = runArgs({"--list", "--tag", "./a.log"});
+  ASSERT_EQ(::chdir(cwd), 0);
+  std::free(cwd);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(dir.path() + "/a.log ", 0), 0u) << r.out.substr(0, 80);
+}
+
+// Generated logs of every kind: the index must hold exactly the headers the
+// generator wrote, at their lines, with their display lines; and no form or
+// column may fail.
+TEST(ListCommand, GeneratedLogsListEveryHeader) {
+  for (std::uint64_t seed : {1u, 7u, 42u}) {
+    SCOPED_TRACE(seed);
+    TempDir dir;
+    std::string log = dir.file("gen.log"), exp = dir.file("gen.exp");
+    {
+      std::FILE* out = std::fopen(log.c_str(), "wb");
+      std::FILE* expect = std::fopen(exp.c_str(), "wb");
+      ASSERT_TRUE(out && expect);
+      kirotools::Generator(seed, 3u << 20, out, expect).run();
+      std::fclose(out);
+      std::fclose(expect);
+    }
+    ListRun r = runArgs({"--list", "--tag", log});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto got = splitLines(r.out);
+    auto want = splitLines(TempDir::read(exp));
+    ASSERT_GT(want.size(), 1000u);
+    for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+      ASSERT_EQ(got[i].rfind(log + " ", 0), 0u);
+      ASSERT_EQ(test::utf8(got[i].substr(log.size() + 1)), test::utf8(want[i])) << "record " << i;
+    }
+    ASSERT_EQ(got.size(), want.size());
+
+    for (const char* column : {"-t2", "-t3"}) {
+      ListRun c = runArgs({"--list", column, log});
+      EXPECT_EQ(c.code, 0) << c.err;
+      EXPECT_EQ(splitLines(c.out).size(), want.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiro
