@@ -1,6 +1,7 @@
-#include <cstdio>
+#include "msgops/list_command.h"
+#include "session/session_sequence.h"
 
-int main() {
-  std::fputs("kiro: not built yet\n", stderr);
-  return 1;
+int main(int argc, char** argv) {
+  if (kiro::isListMode(argc, argv)) return kiro::runListMode(argc, argv);
+  return kiro::runSession(argc, argv);
 }

@@ -19,6 +19,10 @@ std::string_view fatalBanner();
 std::string_view diskFatalMessage();   // "  ディスクの致命的エラーにより終了しました"
 std::string_view memoryFatalMessage(); // "  メモリ不足のため強制終了しました"
 
+// The banner alone on standard error (its colour sequences only when
+// standard error is a terminal).
+void writeBannerToStderr();
+
 // Writes Shift JIS text to standard error as UTF-8.
 void writeStderrText(std::string_view sjis);
 

@@ -9,4 +9,9 @@ namespace kiro {
 // a start-up check failure (1); fatal ends exit from inside.
 int runSession(int argc, char** argv);
 
+// The sequence after start-up (KIRO.CFG on): for the headless tests, which
+// set the paths, the display and the key source themselves. Ends the
+// process: exit code 0 on a normal end, 1 on a fatal one.
+[[noreturn]] void runSessionBody();
+
 }  // namespace kiro

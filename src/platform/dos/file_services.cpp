@@ -123,7 +123,8 @@ bool statEntry(const std::string& path, struct stat& st) {
 }  // namespace
 
 Result<int> openFile(const std::string& path, OpenMode mode, OpenOptions options) {
-  return openWith(path, accessFlags(mode), 0, options, mode != OpenMode::Read);
+  // An open reads the directory: EIO there is a read fault.
+  return openWith(path, accessFlags(mode), 0, options, false);
 }
 
 Result<int> createFile(const std::string& path, CreateMode how, unsigned perm, OpenOptions options) {

@@ -1,0 +1,282 @@
+#include "session/session_sequence.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "base/sjis_text.h"
+#include "browser/title_browser.h"
+#include "config/id_book.h"
+#include "config/log_session.h"
+#include "config/settings.h"
+#include "logindex/line_reader.h"
+#include "logindex/log_scanner.h"
+#include "platform/dos/file_services.h"
+#include "platform/dos/system_paths.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/display.h"
+#include "platform/screen/graphics_plane.h"
+#include "platform/screen/sjis_unicode.h"
+#include "platform/screen/text_screen.h"
+#include "platform/sound/beep.h"
+#include "platform/sound/clock.h"
+#include "selector/file_selector.h"
+#include "session/command_line.h"
+#include "session/fatal_end.h"
+#include "session/log_rewrite.h"
+#include "session/opening_screen.h"
+#include "session/path_expand.h"
+#include "session/session_texts.h"
+#include "session/startup.h"
+
+namespace kiro {
+namespace {
+
+// A host path as the Shift JIS screen shows it: UTF-8 names converted, any
+// other bytes left for the renderer, which never lets a control byte
+// through.
+std::string screenForm(std::string_view path) {
+  auto sjis = utf8ToSjis(path);
+  return sjis ? *sjis : std::string(path);
+}
+
+class ScreenScanProgress : public ScanProgress {
+ public:
+  void showScanNotice(std::string_view logPath) override {
+    TextScreen& ts = textScreen();
+    const Settings& s = settings();
+    ts.putText(scanNoticeRow, scanNoticeColumn, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), scanNoticeText);
+    std::string shown = screenForm(logPath);
+    shown.resize(fitText(shown, 80));
+    ts.putText(scanPathRow, scanPathColumn(shown.size()), s.textAttr, shown);
+    presentScreen();
+  }
+};
+
+// The notice of a log the program cannot list, on a cleared screen, until
+// a key.
+void showLogNotice(std::string_view text) {
+  TextScreen& ts = textScreen();
+  const Settings& s = settings();
+  ts.clearScreen();
+  ts.putText(8, 20, s.accentAttr, text);
+  ts.putText(10, 27, s.textAttr, session_texts::pressAnyKey);
+  if (!optionOn(option::beepOff)) beep();
+  waitKey();
+  ts.clearScreen();
+}
+
+std::string currentDirPattern() {
+  auto cwd = currentDir();
+  return (cwd ? *cwd : std::string("/")) + "*";
+}
+
+// The ends of the program from inside the loop.
+[[noreturn]] void fatalInLoop(std::string_view message) { fatalEnd(message); }
+
+int normalEnd() {
+  closeSettings();
+  closeIdBook();
+  shutdown();
+  return 0;
+}
+
+enum class Step { Choose, Select, Open };
+
+class SessionLoop {
+ public:
+  [[noreturn]] void run();
+
+ private:
+  Step choose();
+  Step select();
+  Step open();
+  void closeLog();
+
+  LogSession& log_ = logSession();
+  bool firstLog_ = true;
+};
+
+// Step 6 to 8: the log named on the command line, the resume log, or the
+// file selector at readDir, KIRO or the current directory.
+Step SessionLoop::choose() {
+  if (optionOn(option::fileGiven)) {
+    std::string path = log_.logPath;
+    if (!expandPath(path)) {
+      log_.selectorStart = currentDirPattern();
+      return Step::Select;
+    }
+    log_.logPath = path;
+    // expandPath turns a directory (and a name with no extension that is
+    // not there) into a pattern: that is where the selector starts.
+    if (path.back() == '*' || fileNameOf(path).find_first_of("*?") != std::string::npos) {
+      log_.selectorStart = path;
+      return Step::Select;
+    }
+    return Step::Open;
+  }
+  if (optionOn(option::resume) && settings().config.resumeLogPath[0] != '\0') {
+    log_.logPath = settings().config.resumeLogPath;
+    return Step::Open;
+  }
+  std::string start = settings().config.readDir;
+  if (start.empty()) start = envLogDir();
+  if (start.empty() || !expandPath(start)) start = currentDirPattern();
+  log_.selectorStart = start;
+  return Step::Select;
+}
+
+// Step 9.
+Step SessionLoop::select() {
+  const Settings& s = settings();
+  std::string start = log_.selectorStart;
+  if (start.empty()) start = currentDirPattern();
+  auto chosen = runFileSelector(start, log_.lastFileName, s.session.selectorSortByName != 0, s.textAttr, s.accentAttr);
+  if (!chosen) {
+    if (selectorFailure(chosen.error()) == SelectorFailure::Escaped) {
+      std::exit(normalEnd());
+    }
+    closeSettings();
+    closeIdBook();
+    fatalInLoop(memoryFatalMessage());
+  }
+  log_.logPath = *chosen;
+  return Step::Open;
+}
+
+void SessionLoop::closeLog() {
+  logReader().closeReadBuffer();
+  closeFile(log_.logHandle);
+}
+
+// Steps 10 to 21 for one log.
+Step SessionLoop::open() {
+  Settings& s = settings();
+  // A directory, a device or a FIFO is not a log: the selector opens on the
+  // current directory, as for a name that cannot be opened.
+  auto fd = openFile(log_.logPath, OpenMode::ReadWrite, OpenOptions{.regularOnly = true});
+  if (!fd) {
+    log_.selectorStart = currentDirPattern();
+    return Step::Select;
+  }
+  log_.logHandle = *fd;
+  LogReader& reader = logReader();
+  if (Status r = reader.openReadBuffer(log_.logHandle); !r) {
+    if (r.error().code == ErrorCode::OutOfMemory) {
+      closeSettings();
+      closeIdBook();
+      closeFile(log_.logHandle);
+      fatalInLoop(memoryFatalMessage());
+    }
+    closeFile(log_.logHandle);
+    if (r.error().code == ErrorCode::TooLarge) {
+      showLogNotice(session_texts::tooLarge);
+      log_.selectorStart = directoryOf(log_.logPath) + "*";
+    } else {
+      log_.selectorStart = currentDirPattern();
+    }
+    return Step::Select;
+  }
+
+  log_.logDir = directoryOf(log_.logPath);
+  if (!log_.logDir.empty()) {
+    std::string dir = log_.logDir;
+    removeTrailingSlash(dir);
+    (void)changeDir(dir);
+  }
+  log_.lastFileName = fileNameOf(log_.logPath);
+  log_.logCaption = "[ " + screenForm(log_.lastFileName) + " ]";
+
+  ScreenScanProgress progress;
+  TitleStore& store = titleStore();
+  if (!scanLog(reader, store, &progress, screenForm(log_.logPath))) {
+    reader.closeReadBuffer();
+    showLogNotice(session_texts::noMessages);
+    closeFile(log_.logHandle);
+    log_.selectorStart = log_.logDir + "*";
+    return Step::Select;
+  }
+  log_.recordCountText = formatDecimal(store.recordCount());
+  auto scanned = recordScannedLog(log_.logPath, log_.logHandle);
+  startClock(2, 62, s.textAttr);
+
+  BrowserInput in{store, reader, log_.logPath, log_.logCaption, log_.recordCountText, {}};
+  // Resume places the list only for the first log, and only when that log
+  // is the one the resume record names.
+  if (firstLog_ && optionOn(option::resume) && !optionOn(option::fileGiven) &&
+      log_.logPath == s.config.resumeLogPath) {
+    in.resume.apply = true;
+    FindBuffer found;
+    in.resume.stampsMatch = findEntry(log_.logPath, found) && found.time == s.config.resumeLogTime &&
+                            found.date == s.config.resumeLogDate;
+  }
+  firstLog_ = false;
+  BrowserOutcome outcome = runTitleBrowser(in);
+
+  if (outcome.rewriteAnswer == RewriteAnswerRewrite && scanned) {
+    // The rewrite replaces the log itself (KIRO.TMP renamed over it) or
+    // leaves it as it was; either way the sequence goes on.
+    (void)rewriteLog(*scanned, log_.logHandle, reader, store);
+  }
+  stopClock();
+  textScreen().clearScreen();
+  drawOpeningScreen();
+
+  store.freeStore();
+  closeLog();
+  finishLogSession(log_.logPath);
+
+  if (outcome.continuation == Continuation::Quit) std::exit(normalEnd());
+  log_.nextLogPath = outcome.nextLogPath;
+  log_.logPath = log_.nextLogPath;
+  return Step::Open;
+}
+
+void SessionLoop::run() {
+  Step step = choose();
+  for (;;) {
+    switch (step) {
+      case Step::Choose: step = choose(); break;
+      case Step::Select: step = select(); break;
+      case Step::Open: step = open(); break;
+    }
+  }
+}
+
+}  // namespace
+
+void runSessionBody() {
+  if (!loadSettings()) {
+    closeSettings();
+    fatalEnd(diskFatalMessage());
+  }
+  if (!openIdBook()) {
+    closeSettings();
+    closeIdBook();
+    fatalEnd(diskFatalMessage());
+  }
+  drawOpeningScreen();
+  SessionLoop loop;
+  loop.run();
+}
+
+int runSession(int argc, char** argv) {
+  // The command line is read first, so that -h and --version answer
+  // without a terminal; nothing has been taken over yet at a usage error.
+  switch (parseCommandLine(argc, argv)) {
+    case CommandLineAction::Usage:
+      writeBannerToStderr();
+      writeStderrText(usageText());
+      return 1;
+    case CommandLineAction::Version: {
+      std::string_view v = versionText();
+      ssize_t n = ::write(1, v.data(), v.size());
+      return n == static_cast<ssize_t>(v.size()) ? 0 : 1;
+    }
+    case CommandLineAction::Run: break;
+  }
+  if (!startUp()) return 1;
+  runSessionBody();
+}
+
+}  // namespace kiro

@@ -1,0 +1,279 @@
+#include "config/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "config/id_book.h"
+#include "platform/dos/critical_error.h"
+#include "platform/dos/fault_plan.h"
+#include "platform/dos/system_paths.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+std::string defaultBytes() {
+  std::string b(cfg::recordSize, '\0');
+  b[185] = '\x81';
+  b[186] = '\x84';
+  const char reserved[] = {0x0E, 0x0E, 0x0E, 0x0F, 0x0F, 0x08};
+  std::memcpy(&b[262], reserved, 6);
+  b[268] = 0x01;
+  b[269] = 0x41;
+  b[270] = 0x21;
+  b[276] = 96;
+  b[277] = 20;
+  return b;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    clearCriticalError();
+    programDir() = dir.path() + "/";
+    cfgPath = dir.file("KIRO.CFG");
+  }
+  void TearDown() override {
+    clearFaultPlan();
+    resetSettings();
+    closeIdBook();
+    programDir().clear();
+  }
+  test::TempDir dir;
+  std::string cfgPath;
+};
+
+TEST_F(SettingsFile, FirstStartWritesTheDefaultRecord) {
+  ASSERT_TRUE(loadSettings());
+  EXPECT_EQ(test::TempDir::read(cfgPath), defaultBytes());
+  struct stat st;
+  ASSERT_EQ(::stat(cfgPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(settings().config, defaultConfig());
+  EXPECT_EQ(settings().session.titleColumn, 0);
+  // The encoding is the same bytes, so a round trip changes nothing.
+  ConfigBytes enc = encodeConfig(defaultConfig());
+  EXPECT_EQ(std::string(enc.begin(), enc.end()), defaultBytes());
+}
+
+TEST_F(SettingsFile, ShortFileKeepsTheDefaultTailAndTheNextSaveCompletesIt) {
+  std::string head(300, 'A');
+  head[20] = '\0';
+  dir.write("KIRO.CFG", head);
+  ASSERT_TRUE(loadSettings());
+  const ConfigRecord& c = settings().config;
+  EXPECT_STREQ(c.userHandle, std::string(20, 'A').c_str());
+  EXPECT_EQ(c.linesPerPage, 'A');
+  EXPECT_STREQ(c.userCommands[1], "");  // offset 309 is beyond the file
+  EXPECT_EQ(c.optMonochrome, 0);
+  EXPECT_EQ(c.currentTitle, 0x41414141u);
+  EXPECT_EQ(settings().session.optionFlags, 0);
+  ASSERT_TRUE(saveSettings());
+  std::string saved = test::TempDir::read(cfgPath);
+  ASSERT_EQ(saved.size(), cfg::recordSize);
+  EXPECT_EQ(saved.substr(0, 20), std::string(20, 'A'));
+  EXPECT_EQ(saved.substr(300), defaultBytes().substr(300));
+}
+
+TEST_F(SettingsFile, HostileBytesNeverLeaveAStringWithoutItsNul) {
+  for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{190}, cfg::recordSize, std::size_t{5000}}) {
+    SCOPED_TRACE(len);
+    resetSettings();
+    std::string bytes(len, '\xFF');
+    dir.write("KIRO.CFG", bytes);
+    ASSERT_TRUE(loadSettings());
+    const ConfigRecord& c = settings().config;
+    if (len >= cfg::recordSize) {
+      EXPECT_EQ(std::strlen(c.userHandle), cfg::userHandleWidth - 1);
+      EXPECT_EQ(std::strlen(c.resumeLogPath), cfg::resumeLogPathWidth - 1);
+      EXPECT_EQ(std::strlen(c.userCommands[25]), cfg::userCommandWidth - 1);
+      EXPECT_EQ(c.optTitleColumn, 0xFF);  // taken as stored
+      EXPECT_EQ(settings().session.titleColumn, 0xFF);
+      EXPECT_EQ(settings().session.optionFlags, 0);  // FFh is not 1
+    }
+    for (const char* field : {c.userHandle, c.pcvanId, c.readDir, c.editorPath, c.quoteMark, c.resumeLogPath})
+      EXPECT_LT(std::strlen(field), sizeof c.resumeLogPath);
+    ASSERT_TRUE(saveSettings());
+    // A longer file is not truncated: its bytes beyond the record stay.
+    EXPECT_EQ(test::TempDir::read(cfgPath).size(), std::max(len, cfg::recordSize));
+  }
+}
+
+TEST_F(SettingsFile, OptionsMergeFromBothSources) {
+  struct Case {
+    const char* name;
+    std::uint8_t commandFlags;
+    std::uint8_t commandColumn;
+    std::size_t offset;
+    std::uint8_t value;
+    std::uint8_t flags;
+    std::uint8_t column;
+    std::uint8_t sortByName;
+  } cases[] = {
+      {"monochrome 2 stays off", 0, 0xFF, cfg::optMonochrome, 2, 0, 0, 0},
+      {"monochrome 1", 0, 0xFF, cfg::optMonochrome, 1, option::monochrome, 0, 0},
+      {"command line n, file 0", option::monochrome, 0xFF, cfg::optMonochrome, 0, option::monochrome, 0, 0},
+      {"beep", 0, 0xFF, cfg::optBeepOff, 1, option::beepOff, 0, 0},
+      {"quit query", 0, 0xFF, cfg::optNoQuitQuery, 1, option::noQuitQuery, 0, 0},
+      {"resume", 0, 0xFF, cfg::optResume, 1, option::resume, 0, 0},
+      {"pirket", 0, 0xFF, cfg::optPirketCursor, 1, option::pirketCursor, 0, 0},
+      {"sort names", 0, 0xFF, cfg::optSortFileNames, 1, option::sortFileNames, 0, 1},
+      {"file column", 0, 0xFF, cfg::optTitleColumn, 2, 0, 2, 0},
+      {"t1 wins over the file", 0, 0, cfg::optTitleColumn, 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSettings();
+    std::string bytes = defaultBytes();
+    bytes[c.offset] = static_cast<char>(c.value);
+    dir.write("KIRO.CFG", bytes);
+    settings().session.optionFlags = c.commandFlags;
+    settings().session.titleColumn = c.commandColumn;
+    ASSERT_TRUE(loadSettings());
+    EXPECT_EQ(settings().session.optionFlags, c.flags);
+    EXPECT_EQ(settings().session.titleColumn, c.column);
+    EXPECT_EQ(settings().session.selectorSortByName, c.sortByName);
+  }
+}
+
+TEST_F(SettingsFile, FailuresEndTheStartWithoutTouchingTheUsersFiles) {
+  // A critical error on the open.
+  {
+    dir.write("KIRO.CFG", "keep");
+    ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Open, 1, EIO));
+    EXPECT_FALSE(loadSettings());
+    EXPECT_EQ(criticalError().code, CriticalReadFault);
+    EXPECT_EQ(test::TempDir::read(cfgPath), "keep");
+  }
+  // An unreadable file is not replaced by a new one.
+  resetSettings();
+  ::chmod(cfgPath.c_str(), 0);
+  if (::access(cfgPath.c_str(), R_OK) != 0) {  // root reads anything
+    Status s = loadSettings();
+    ASSERT_FALSE(s);
+    ::chmod(cfgPath.c_str(), 0600);
+    EXPECT_EQ(test::TempDir::read(cfgPath), "keep");
+  }
+  ::chmod(cfgPath.c_str(), 0600);
+  // A directory of that name.
+  ::unlink(cfgPath.c_str());
+  ::mkdir(cfgPath.c_str(), 0700);
+  resetSettings();
+  EXPECT_FALSE(loadSettings());
+  ::rmdir(cfgPath.c_str());
+  // The defaults cannot be written.
+  resetSettings();
+  {
+    ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Write, 1, ENOSPC));
+    Status s = loadSettings();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().code, ErrorCode::DiskFull);
+    EXPECT_EQ(settings().configFd, -1);
+  }
+  // A read error.
+  resetSettings();
+  {
+    ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Read, 1, EIO));
+    EXPECT_FALSE(loadSettings());
+    EXPECT_EQ(settings().configFd, -1);
+  }
+}
+
+TEST_F(SettingsFile, FinishLogSessionStoresPathAndStamp) {
+  ASSERT_TRUE(loadSettings());
+  std::string log = dir.write("a.log", "x");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  struct tm tm {};
+  tm.tm_year = 99;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 58;
+  tm.tm_isdst = -1;
+  times[1].tv_sec = std::mktime(&tm);
+  ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), times, 0), 0);
+  settings().config.currentTitle = 0x01020304;
+  finishLogSession(log);
+  std::string saved = test::TempDir::read(cfgPath);
+  EXPECT_EQ(std::string(saved.c_str() + cfg::resumeLogPath), log);
+  std::uint16_t t = (23 << 11) | (59 << 5) | 29, d = (19 << 9) | (12 << 5) | 31;
+  EXPECT_EQ(static_cast<std::uint8_t>(saved[254]), t & 0xFF);
+  EXPECT_EQ(static_cast<std::uint8_t>(saved[255]), t >> 8);
+  EXPECT_EQ(static_cast<std::uint8_t>(saved[256]), d & 0xFF);
+  EXPECT_EQ(static_cast<std::uint8_t>(saved[257]), d >> 8);
+  EXPECT_EQ(saved.substr(258, 4), "\x04\x03\x02\x01");
+
+  // A path longer than the field is not stored cut.
+  std::string longPath = "/" + std::string(70, 'd') + "/x.log";
+  finishLogSession(longPath);
+  EXPECT_EQ(settings().config.resumeLogPath[0], '\0');
+  EXPECT_EQ(settings().config.resumeLogTime, 0);
+}
+
+TEST_F(SettingsFile, ScreenAttributes) {
+  applyScreenAttributes();
+  EXPECT_EQ(settings().textAttr, 0x01);
+  EXPECT_EQ(settings().accentAttr, 0x41);
+  EXPECT_EQ(settings().titleAttr, 0x21);
+  settings().session.optionFlags = option::monochrome;
+  applyScreenAttributes();
+  EXPECT_EQ(settings().textAttr, 0xE1);
+  EXPECT_EQ(settings().accentAttr, 0xE1);
+  EXPECT_EQ(settings().titleAttr, 0xE1);
+}
+
+TEST_F(SettingsFile, IdBookIsMadeWithTheBlankRecordAndReadWithinWidths) {
+  std::string idPath = dir.file("KIRO.ID");
+  ASSERT_TRUE(openIdBook());
+  EXPECT_EQ(test::TempDir::read(idPath), std::string(226, '\0'));
+  struct stat st;
+  ASSERT_EQ(::stat(idPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  IdRecord r;
+  std::strcpy(r.memberId, "PCS12345");
+  std::strcpy(r.handle1, "handle");
+  std::strcpy(r.memo[4], "last memo");
+  ASSERT_TRUE(writeIdRecord(1, r));
+  auto back = readIdRecord(1);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, r);
+  std::string file = test::TempDir::read(idPath);
+  ASSERT_EQ(file.size(), 452u);
+  EXPECT_EQ(file.substr(226, 9), std::string("PCS12345\0", 9));
+  EXPECT_EQ(file.substr(226 + 195, 9), "last memo");
+  auto end = readIdRecord(2);
+  ASSERT_FALSE(end);
+  EXPECT_EQ(end.error().code, ErrorCode::NothingFound);
+  EXPECT_FALSE(readIdRecord(70000));
+  closeIdBook();
+
+  // An existing book of any bytes is opened as it is; a partial record is
+  // the end of the book; strings stay within their widths.
+  dir.write("KIRO.ID", std::string(226 + 100, '\xFF'));
+  ASSERT_TRUE(openIdBook());
+  EXPECT_EQ(test::TempDir::read(idPath).size(), 326u);
+  auto hostile = readIdRecord(0);
+  ASSERT_TRUE(hostile);
+  EXPECT_EQ(std::strlen(hostile->memberId), 8u);
+  EXPECT_EQ(std::strlen(hostile->memo[4]), 30u);
+  EXPECT_FALSE(readIdRecord(1));
+  closeIdBook();
+
+  ::unlink(idPath.c_str());
+  ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Open, 1, ENXIO));
+  EXPECT_FALSE(openIdBook());
+  EXPECT_EQ(criticalError().code, CriticalNotReady);
+  EXPECT_NE(::access(idPath.c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace kiro
