@@ -63,22 +63,35 @@ void complain(int errFd, std::string_view path, std::string_view what) {
 }
 
 // The log's full path for the Tag prefix, as the title list's Tag output
-// names it: a relative name is put under the current directory. Symbolic
-// links are kept as the user named them.
+// names it after the session's path expansion: a relative name is put under
+// the current directory, and ".", ".." and doubled slashes are folded away
+// by name. Symbolic links are kept as the user named them.
 std::string fullPath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char* cwd = ::getcwd(nullptr, 0);
-  if (!cwd) return path;
-  std::string full = cwd;
-  std::free(cwd);
-  std::string_view rest = path;
-  while (rest.size() >= 2 && rest[0] == '.' && rest[1] == '/') {
-    rest.remove_prefix(2);
-    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+  std::string joined;
+  if (path.empty() || path[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return path;
+    joined = cwd;
+    std::free(cwd);
+    joined += '/';
   }
-  if (full.empty() || full.back() != '/') full += '/';
-  full += rest;
-  return full;
+  joined += path;
+  std::string out;
+  std::size_t i = 0;
+  while (i <= joined.size()) {
+    std::size_t j = joined.find('/', i);
+    if (j == std::string::npos) j = joined.size();
+    std::string_view part(joined.data() + i, j - i);
+    if (part == "..") {
+      std::size_t cut = out.rfind('/');
+      out.resize(cut == std::string::npos ? 0 : cut);
+    } else if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    i = j + 1;
+  }
+  return out.empty() ? std::string("/") : out;
 }
 
 class Fd {
