@@ -127,13 +127,11 @@ std::optional<KeyEvent> ScriptedKeySource::exhausted() {
 }
 
 std::optional<KeyEvent> ScriptedKeySource::peek(int timeoutMs) {
-  // A wait lets one modifier change happen; a blocking wait lets all of them
+  // A look lets one modifier change happen; a blocking wait lets all of them
   // happen up to the next key.
-  if (playModifierStep()) {
-    if (timeoutMs >= 0) return std::nullopt;
+  if (playModifierStep() && timeoutMs < 0)
     while (playModifierStep()) {
     }
-  }
   if (steps_.empty()) {
     if (timeoutMs < 0 && !fallback_) {
       std::fprintf(stderr, "ScriptedKeySource: the program waits for a key after the script ran out\n");
@@ -141,6 +139,7 @@ std::optional<KeyEvent> ScriptedKeySource::peek(int timeoutMs) {
     }
     return exhausted();
   }
+  if (!steps_.front().isKey) return std::nullopt;
   idlePolls_ = 0;
   headSeen_ = true;
   return steps_.front().event;
@@ -164,9 +163,6 @@ void ScriptedKeySource::flush() {
   while (burst != 0 && !steps_.empty() && steps_.front().isKey && steps_.front().burst == burst) pop();
 }
 
-std::uint8_t ScriptedKeySource::heldModifiers() {
-  playModifierStep();
-  return held_;
-}
+std::uint8_t ScriptedKeySource::heldModifiers() { return held_; }
 
 }  // namespace kiro
