@@ -235,5 +235,44 @@ TEST(ListCommand, GeneratedLogsListEveryHeader) {
   }
 }
 
+// Damaged logs (bytes overwritten with line ends, 0x1A, lone lead bytes,
+// NULs and binary, pieces cut out) give a list or the nothing-found
+// result, never a crash or a line longer than the formats allow.
+TEST(ListCommand, DamagedLogsNeverBreakTheList) {
+  TempDir dir;
+  std::string base;
+  {
+    std::string path = dir.file("base.log");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    kirotools::Generator(3, 256u << 10, out, nullptr).run();
+    std::fclose(out);
+    base = TempDir::read(path);
+  }
+  kirotools::gen::Rng rng{99};
+  const char noise[] = {'\r', '\n', '\x1A', '\x81', '\xE0', '\0', '#', '\x1b', '\xFF', ' '};
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    std::string log = base;
+    for (int k = 0; k < 200; ++k) log[rng.below(static_cast<std::uint32_t>(log.size()))] = noise[rng.below(sizeof noise)];
+    if (round % 3 == 0) log.erase(rng.below(static_cast<std::uint32_t>(log.size())), 5000);
+    if (round % 4 == 0) log.insert(rng.below(static_cast<std::uint32_t>(log.size())), std::string(6000, 'x'));
+    std::string path = dir.write("damaged.log", log);
+    for (const char* column : {"-t1", "-t2", "-t3"}) {
+      ListRun r = runArgs({"--list", "--tag", column, path});
+      ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code;
+      if (r.code == 1) {
+        EXPECT_EQ(r.out, "");
+        continue;
+      }
+      ASSERT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+      for (const auto& line : splitLines(r.out)) {
+        ASSERT_EQ(line.rfind(path + " ", 0), 0u);
+        ASSERT_LE(line.size() + 2, outputLineCapacity(path));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiro
