@@ -334,6 +334,13 @@ class Generator {
   void writeMessage(Board& b) {
     int n = b.next;
     b.next = b.next >= 9999 ? 1 : b.next + 1;
+    if (rng_.chance(3)) {
+      // A message its writer took back: the header stands alone, and the
+      // title list has no entry for it.
+      line("#" + num(n) + "/" + num(b.next + rng_.range(0, 40)) + S("　") + b.name + " " + date() + " " + time());
+      line(S("（この書き込みは削除されました）"));
+      return;
+    }
     const User& u = rng_.chance(8) ? owner_ : rng_.pick(users_);
     std::string title;
     bool comment = !b.recent.empty() && rng_.chance(45);
@@ -448,6 +455,11 @@ class Generator {
       line("");
       line(S("番号またはコマンドを入力して下さい（?:ヘルプ Q:終了）"));
       static const char* const commands[] = {"1", "2", "L 3", "S LHA", "N", "4", "L 6 NEW", "F *.LZH"};
+      if (p == 1 && rng_.chance(15)) {
+        // Left before any list was shown: no entry until the next header.
+        line("Q");
+        return;
+      }
       std::string cmd = p == 1 ? commands[rng_.below(8)] : "N";
       line(cmd);
       line("");
@@ -504,6 +516,13 @@ class Generator {
       const User& u = rng_.pick(users_);
       char no[16];
       std::snprintf(no, sizeof no, "%08d", static_cast<int>(rng_.below(100000)));
+      if (rng_.chance(3)) {
+        // A mail the sender cancelled: no sender line, so no entry.
+        line(std::string("#") + no + "         (" + num(i) + "/" + num(n) + ")");
+        line(S("（このメールは取り消されました）"));
+        line(S("コマンド(R:返信 D:削除 N:次 Q:終了)=") + (i < n ? "N" : "Q"));
+        continue;
+      }
       std::uint32_t at = nextLine();
       line(std::string("#") + no + "         (" + num(i) + "/" + num(n) + ")");
       line(S("発信日時　　　　：") + date() + " " + time());
