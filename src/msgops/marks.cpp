@@ -1,6 +1,12 @@
 #include "msgops/marks.h"
 
+#include <string_view>
+
+#include "config/settings.h"
 #include "logindex/title_store.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/text_screen.h"
+#include "platform/sound/beep.h"
 
 namespace kiro {
 
@@ -84,11 +90,21 @@ std::uint32_t deleteMarkedRecords(TitleStore& store) {
 }
 
 bool deleteMarked(TitleStore& store) {
-  // FIXME: the question window and askYesNo join once the screen and input
-  // layers are in the tree; until then the command asks nothing and does
-  // nothing.
-  (void)store;
-  return false;
+  // マークされたメッセージを削除します( Y or N) --> [Y]
+  static constexpr std::string_view question =
+      "\x83}\x81[\x83N\x82\xB3\x82\xEA\x82\xBD\x83\x81\x83"
+      "b\x83Z\x81[\x83W\x82\xF0\x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB7( Y or N) --> [Y]";
+  const Settings& s = settings();
+  TextScreen& screen = textScreen();
+  WindowSave window = screen.openWindow(WindowRect{10, 10, 69, 12, s.titleAttr});
+  screen.putText(11, 13, s.accentAttr, question);
+  // The function-key line goes blank while the question waits.
+  screen.clearCells(screenRows() - 1, 0, screenColumns, 0xE1);
+  if (!optionOn(option::beepOff)) beep();
+  bool yes = askYesNo(11, 62, s.accentAttr);
+  if (yes) deleteMarkedRecords(store);
+  screen.closeWindow(window);
+  return yes;
 }
 
 }  // namespace kiro

@@ -1,8 +1,363 @@
 #include "session/log_rewrite.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "config/critical_prompt.h"
+#include "config/settings.h"
+#include "logindex/line_classifier.h"
+#include "logindex/line_reader.h"
+#include "logindex/title_store.h"
+#include "platform/dos/critical_error.h"
+#include "platform/dos/file_services.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/text_screen.h"
+#include "platform/sound/beep.h"
 
 namespace kiro {
+
+namespace {
+
+// Service texts the drop rules look for, Shift JIS.
+constexpr std::string_view noticeQuestion =  // お知らせを表示しますか
+    "\x82\xA8\x92m\x82\xE7\x82\xB9\x82\xF0\x95\\\x8E\xA6\x82\xB5\x82\xDC\x82\xB7\x82\xA9";
+// The column heading of an OSL list page; the service pads it, so only its
+// first 58 bytes are compared.
+constexpr std::string_view oslHeading =  // 　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセ
+    "\x81@\x81@ \x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC\x81@\x81@\x93o\x98^\x8E\xD2\x82h\x82"
+    "c\x81@\x93o\x98^\x93\xFA\x81@\x81@\x83T\x83"
+    "C\x83Y\x81@\x81@\x83"
+    "A\x83N\x83Z\x83";
+static_assert(oslHeading.size() == 58);
+
+bool startsWith(const LineView& line, std::string_view text) {
+  return line.length >= text.size() && std::memcmp(line.data, text.data(), text.size()) == 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The service's counter under each screen of a long message: byte 3 '/',
+// byte 2 a digit, byte 0 not '#'; bytes 1-2 the page, bytes 5-6 the pages.
+bool isPageCounter(const LineView& line) {
+  return line.length >= 4 && line.data[3] == '/' && line.data[0] != '#' && isDigit(line.data[2]);
+}
+
+// The page number compared with the page count in full (both digits): a
+// page of a two-digit count is the last only when both match. A counter too
+// short to hold a count is taken as the last page, so that nothing more is
+// skipped on its account.
+bool isLastPage(const LineView& line) {
+  if (line.length < 7) return true;
+  return line.data[1] == line.data[5] && line.data[2] == line.data[6];
+}
+
+// '#', digits, a space: the shape of a library list entry, which the
+// classifier takes as a header only inside a library list.
+bool looksLikeNumberEntry(const LineView& line) {
+  if (line.length < 3 || line.data[0] != '#') return false;
+  std::uint32_t i = 1;
+  while (i < line.length && isDigit(line.data[i])) ++i;
+  return i > 1 && i < line.length && line.data[i] == ' ';
+}
+
+// One record as the copy needs it: where its header line stands, its kind,
+// and whether its lines go.
+struct RecordMark {
+  std::uint32_t headerOffset;
+  LineKind kind;
+  bool drop;
+};
+
+// The records ordered by the position of their header lines, whatever order
+// a sort or a narrowing left the store in.
+class RecordMarks {
+ public:
+  Status build(const TitleStore& store) {
+    count_ = store.fullCount();
+    marks_.reset(new (std::nothrow) RecordMark[count_ ? count_ : 1]);
+    if (!marks_) return failWith(ErrorCode::OutOfMemory);
+    bool ordered = true;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      const TitleRecord& r = store.recordAt(i);
+      marks_[i] = RecordMark{store.headerOffset(r), r.lineKind(), (r.flags & (FlagCut | FlagDeleted)) != 0};
+      if (i > 0 && marks_[i].headerOffset < marks_[i - 1].headerOffset) ordered = false;
+    }
+    if (!ordered)
+      std::sort(marks_.get(), marks_.get() + count_,
+                [](const RecordMark& a, const RecordMark& b) { return a.headerOffset < b.headerOffset; });
+    return ok();
+  }
+  std::uint32_t count() const { return count_; }
+  const RecordMark& operator[](std::uint32_t i) const { return marks_[i]; }
+
+ private:
+  std::unique_ptr<RecordMark[]> marks_;
+  std::uint32_t count_ = 0;
+};
+
+// How a drop ended: read on, hand the current line to the copy loop (a
+// header, or a line the drop does not own), or the log's lines are done.
+enum class DropEnd : std::uint8_t { ReadOn, Pending, End };
+
+// The line-wise copy. Every line is read once; the lines the copy keeps go
+// to the sink as they were read, with their full length (a NUL inside a
+// line is text like any other byte).
+class DropCopier {
+ public:
+  DropCopier(LogReader& reader, const RecordMarks& marks, std::uint64_t limit, ByteSink& sink)
+      : reader_(reader), marks_(marks), limit_(limit), sink_(sink) {}
+
+  Result<CopyResult> run() {
+    // The window may still hold chunk 0 from the scan; the copy must read
+    // the file as it is now, so that a header moved since shows.
+    if (reader_.windowChunk() == 0) reader_.seekTo(LogReader::chunkSize);
+    reader_.seekTo(0);
+    // Lines are classified as the scan classified them.
+    clearLibraryMode();
+    bool pending = false;
+    for (;;) {
+      if (!pending) {
+        KIRO_TRY(next());
+        if (end_) break;
+        classify();
+      }
+      pending = false;
+      if (!atRecord_) {
+        KIRO_TRY(keep());
+        continue;
+      }
+      const RecordMark& m = marks_[nextMark_];
+      if (!headerMatches(m)) return failWith(ErrorCode::Changed);
+      ++nextMark_;
+      if (!m.drop) {
+        KIRO_TRY(keep());
+        continue;
+      }
+      ++result_.droppedMessages;
+      DropEnd e = DropEnd::ReadOn;
+      switch (m.kind) {
+        case LineKind::Notice: KIRO_TRY(dropNotice(e)); break;
+        case LineKind::OslList: KIRO_TRY(dropOslList(e)); break;
+        default: KIRO_TRY(dropMessage(e)); break;
+      }
+      if (e == DropEnd::End) break;
+      pending = e == DropEnd::Pending;
+    }
+    if (nextMark_ < marks_.count()) return failWith(ErrorCode::Changed);
+    result_.tailOffset = consumed_;
+    return result_;
+  }
+
+ private:
+  // Reads the next line. The line-wise pass ends at the end of what the
+  // reader hands out, at a lone 0x1A (the reader hands out nothing after
+  // it, so the rest of the file goes over unchanged), and at the scanned
+  // size (what another program appended since is no message of the store).
+  Status next() {
+    classified_ = false;
+    atRecord_ = false;
+    if (end_) return ok();
+    if (consumed_ >= limit_) {
+      end_ = true;
+      return ok();
+    }
+    ReadStatus s = reader_.readLineView(line_);
+    if (s == ReadStatus::LineTooLong) return failWith(ErrorCode::LineTooLong);
+    if (s == ReadStatus::EndOfLog || (line_.length == 1 && line_.data[0] == LogReader::endMark)) {
+      end_ = true;
+      return ok();
+    }
+    std::uint64_t start = reader_.lineStart();
+    if (start != consumed_) return failWith(ErrorCode::Io);
+    if (start + line_.length > limit_) line_.length = static_cast<std::uint32_t>(limit_ - start);
+    consumed_ = start + line_.length;
+    if (nextMark_ < marks_.count()) {
+      std::uint32_t at = marks_[nextMark_].headerOffset;
+      // A header offset inside a line: the log is no longer what was scanned.
+      if (at < start) return failWith(ErrorCode::Changed);
+      atRecord_ = at == start;
+    }
+    return ok();
+  }
+
+  const LineClass& classify() {
+    if (!classified_) {
+      class_ = classifyLine(line_.data, line_.length);
+      classified_ = true;
+    }
+    return class_;
+  }
+
+  bool isPrompt() const { return isCommandPrompt(line_.data, line_.length); }
+
+  // The header line at a record's offset must still be a header of its
+  // kind. A library entry counts by its shape too: lines the scanner read
+  // inside a header's rule were never classified by it, so the library-list
+  // state may differ here.
+  bool headerMatches(const RecordMark& m) {
+    const LineClass& c = classify();
+    if (c.isHeader && c.kind == m.kind) return true;
+    return m.kind == LineKind::LibraryEntry && !c.isHeader && looksLikeNumberEntry(line_);
+  }
+
+  Status keep() { return sink_.write(line_.data, line_.length); }
+  void drop() { result_.droppedBytes += line_.length; }
+
+  // A line that starts another record, or any header, ends a drop: it goes
+  // back to the copy loop, where a header that started no record is text.
+  bool endsAtHeader() {
+    if (atRecord_) {
+      classify();
+      return true;
+    }
+    return classify().isHeader;
+  }
+
+  // The notices after the profile prompt: the prompt and the short lines
+  // before the first notice line stay; the notice lines go, up to the
+  // closing question, which stays. A service prompt or a header ends the
+  // drop too, so a notice block cut short swallows nothing after it.
+  Status dropNotice(DropEnd& e) {
+    KIRO_TRY(keep());
+    bool inText = false;
+    for (;;) {
+      KIRO_TRY(next());
+      if (end_) return e = DropEnd::End, ok();
+      if (atRecord_) return classify(), e = DropEnd::Pending, ok();
+      if (!inText && line_.length < 3) {
+        KIRO_TRY(keep());
+        continue;
+      }
+      inText = true;
+      if (classify().isHeader) return e = DropEnd::Pending, ok();
+      if (startsWith(line_, noticeQuestion) || isPrompt()) {
+        KIRO_TRY(keep());
+        return e = DropEnd::ReadOn, ok();
+      }
+      drop();
+    }
+  }
+
+  // An OSL page: everything from "ＯＳＬ" to its column heading goes, then
+  // the list lines up to the service prompt, which stays. After the prompt
+  // the user's short answers stay and further list pages go up to their
+  // prompts; any other line is the copy loop's. No part of it runs past a
+  // header, nor (after the heading) past a service prompt, so an empty list
+  // swallows nothing after it.
+  Status dropOslList(DropEnd& e) {
+    drop();
+    for (;;) {
+      KIRO_TRY(next());
+      if (end_) return e = DropEnd::End, ok();
+      if (endsAtHeader()) return e = DropEnd::Pending, ok();
+      drop();
+      if (startsWith(line_, oslHeading)) break;
+    }
+    // The blank lines after the heading and the first list line.
+    for (;;) {
+      KIRO_TRY(next());
+      if (end_) return e = DropEnd::End, ok();
+      if (atRecord_) return classify(), e = DropEnd::Pending, ok();
+      if (line_.length >= 3) break;
+      drop();
+    }
+    bool atPrompt = false;
+    if (endsAtHeader()) return e = DropEnd::Pending, ok();
+    if (isPrompt()) {
+      KIRO_TRY(keep());
+      atPrompt = true;
+    } else {
+      drop();
+    }
+    for (;;) {
+      if (!atPrompt) {
+        // List lines up to the prompt.
+        for (;;) {
+          KIRO_TRY(next());
+          if (end_) return e = DropEnd::End, ok();
+          if (endsAtHeader()) return e = DropEnd::Pending, ok();
+          if (isPrompt()) break;
+          drop();
+        }
+        KIRO_TRY(keep());
+      }
+      // After a prompt: the answer and blank lines stay; a list line of the
+      // next page ('.' at byte 4) goes with its page.
+      for (;;) {
+        KIRO_TRY(next());
+        if (end_) return e = DropEnd::End, ok();
+        if (atRecord_) return classify(), e = DropEnd::Pending, ok();
+        if (line_.length < 3) {
+          KIRO_TRY(keep());
+          continue;
+        }
+        if (line_.length > 4 && line_.data[4] == '.' && !classify().isHeader) {
+          drop();
+          atPrompt = false;
+          break;
+        }
+        return e = DropEnd::Pending, ok();
+      }
+    }
+  }
+
+  // Board messages, library entries and files, product news, mail: the
+  // header and every line after it go, with the page counters and the three
+  // lines after a counter that is not the last page's (the line under it,
+  // the prompt and the answer), up to a service prompt, which stays, or the
+  // next header.
+  Status dropMessage(DropEnd& e) {
+    drop();
+    for (;;) {
+      KIRO_TRY(next());
+      if (end_) return e = DropEnd::End, ok();
+      if (atRecord_) return classify(), e = DropEnd::Pending, ok();
+      if (isPageCounter(line_)) {
+        drop();
+        if (isLastPage(line_)) continue;
+        for (int i = 0; i < 3; ++i) {
+          KIRO_TRY(next());
+          if (end_) return e = DropEnd::End, ok();
+          if (atRecord_) return classify(), e = DropEnd::Pending, ok();
+          drop();
+        }
+        continue;
+      }
+      if (classify().isHeader) return e = DropEnd::Pending, ok();
+      if (isPrompt()) {
+        KIRO_TRY(keep());
+        return e = DropEnd::ReadOn, ok();
+      }
+      drop();
+    }
+  }
+
+  LogReader& reader_;
+  const RecordMarks& marks_;
+  std::uint64_t limit_;
+  ByteSink& sink_;
+
+  LineView line_;
+  LineClass class_;
+  bool classified_ = false;
+  bool atRecord_ = false;
+  bool end_ = false;
+  std::uint64_t consumed_ = 0;  // end of the last line handed out
+  std::uint32_t nextMark_ = 0;
+  CopyResult result_;
+};
+
+}  // namespace
 
 Result<ScannedLog> recordScannedLog(const std::string& path, int fd) {
   struct stat st {};
@@ -15,30 +370,331 @@ Result<ScannedLog> recordScannedLog(const std::string& path, int fd) {
   return log;
 }
 
-Result<CopyResult> copyWithoutDropped(LogReader&, const TitleStore&, std::uint64_t, ByteSink&) {
-  return failWith(ErrorCode::Io);
+Result<CopyResult> copyWithoutDropped(LogReader& reader, const TitleStore& store, std::uint64_t scannedSize,
+                                      ByteSink& sink) {
+  RecordMarks marks;
+  KIRO_TRY(marks.build(store));
+  DropCopier copier(reader, marks, scannedSize, sink);
+  return copier.run();
 }
 
 namespace {
 
-class QuietUi final : public RewriteUi {
+// Notice texts, Shift JIS.
+constexpr std::string_view progressText =  // 只今、ログファイルを修正中
+    "\x91\xFC\x8D\xA1\x81"
+    "A\x83\x8D\x83O\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x8F"
+    "C\x90\xB3\x92\x86";
+constexpr std::string_view diskFullText =  // ディスクの容量不足のため処理を中断します
+    "\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xCC\x97"
+    "e\x97\xCA\x95s\x91\xAB\x82\xCC\x82\xBD\x82\xDF\x8F\x88\x97\x9D\x82\xF0\x92\x86\x92"
+    "f\x82\xB5\x82\xDC\x82\xB7";
+constexpr std::string_view changedText =  // ログファイルが変更されているため修正しません
+    "\x83\x8D\x83O\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x8F"
+    "C\x90\xB3\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+constexpr std::string_view tempExistsText =  // KIRO.TMP が既にあるため修正しません
+    "KIRO.TMP \x82\xAA\x8A\xF9\x82\xC9\x82\xA0\x82\xE9\x82\xBD\x82\xDF\x8F"
+    "C\x90\xB3\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+constexpr std::string_view lineTooLongText =  // 長すぎる行があるため修正しません
+    "\x92\xB7\x82\xB7\x82\xAC\x82\xE9\x8Ds\x82\xAA\x82\xA0\x82\xE9\x82\xBD\x82\xDF\x8F"
+    "C\x90\xB3\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+constexpr std::string_view failedText =  // ログファイルを修正できませんでした
+    "\x83\x8D\x83O\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x8F"
+    "C\x90\xB3\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
+
+std::string_view noticeText(RewriteNotice n) {
+  switch (n) {
+    case RewriteNotice::DiskFull: return diskFullText;
+    case RewriteNotice::Changed: return changedText;
+    case RewriteNotice::TempExists: return tempExistsText;
+    case RewriteNotice::LineTooLong: return lineTooLongText;
+    case RewriteNotice::Failed: break;
+  }
+  return failedText;
+}
+
+class ScreenRewriteUi final : public RewriteUi {
  public:
-  void showProgress() override {}
-  void closeProgress() override {}
-  void failureBeep() override {}
-  void showNotice(RewriteNotice) override {}
-  bool askRetry() override { return false; }
+  void showProgress() override {
+    const Settings& s = settings();
+    progress_ = textScreen().openWindow(WindowRect{25, 10, 54, 12, s.titleAttr});
+    textScreen().putText(11, 27, static_cast<std::uint8_t>(s.accentAttr | 0x02), progressText);
+  }
+  void closeProgress() override { textScreen().closeWindow(progress_); }
+  void failureBeep() override {
+    if (!optionOn(option::beepOff)) beep();
+  }
+  void showNotice(RewriteNotice n) override {
+    // The disk-full notice stands at column 20 in a window from 18 to 61;
+    // the others are centred the same way.
+    std::string_view text = noticeText(n);
+    int column = n == RewriteNotice::DiskFull ? 20 : static_cast<int>((80 - text.size()) / 2);
+    const Settings& s = settings();
+    WindowSave w = textScreen().openWindow(WindowRect{static_cast<std::uint8_t>(column - 2), 10,
+                                                      static_cast<std::uint8_t>(column + text.size() + 1), 12,
+                                                      s.titleAttr});
+    textScreen().putText(11, column, s.accentAttr, text);
+    readKey();
+    textScreen().closeWindow(w);
+  }
+  bool askRetry() override { return criticalErrorPrompt(11, 20, settings().textAttr) == CriticalAnswer::Retry; }
+
+ private:
+  WindowSave progress_;
+};
+
+// The sink into KIRO.TMP: large writes, each retried at its own offset when
+// a critical error was recorded and the user asks for it.
+class TempFileSink final : public ByteSink {
+ public:
+  TempFileSink(int fd, RewriteUi& ui) : fd_(fd), ui_(ui) {}
+
+  Status write(const char* data, std::size_t n) override {
+    if (n > capacity - fill_) {
+      KIRO_TRY(flush());
+      if (n >= capacity) return writeOut(data, n);
+    }
+    std::memcpy(buf_.get() + fill_, data, n);
+    fill_ += n;
+    return ok();
+  }
+
+  Status flush() {
+    if (fill_ == 0) return ok();
+    KIRO_TRY(writeOut(buf_.get(), fill_));
+    fill_ = 0;
+    return ok();
+  }
+
+  bool allocated() const { return buf_ != nullptr; }
+  // The user saw the critical-error prompt and chose to abort.
+  bool prompted() const { return prompted_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  static constexpr std::size_t capacity = std::size_t{1} << 20;
+
+  Status writeOut(const char* data, std::size_t n) {
+    for (;;) {
+      clearCriticalError();
+      Status s = writeAll(fd_, data, n);
+      if (s) {
+        written_ += n;
+        return ok();
+      }
+      if (criticalError().kind == 0) return s;
+      ui_.failureBeep();
+      ui_.closeProgress();
+      if (!ui_.askRetry()) {
+        prompted_ = true;
+        return s;
+      }
+      ui_.showProgress();
+      // A retry writes the whole block again where it began.
+      KIRO_TRY(seekFile(fd_, written_));
+    }
+  }
+
+  int fd_;
+  RewriteUi& ui_;
+  std::unique_ptr<char[]> buf_{new (std::nothrow) char[capacity]};
+  std::size_t fill_ = 0;
+  std::uint64_t written_ = 0;
+  bool prompted_ = false;
+};
+
+bool sameFile(const struct stat& st, const ScannedLog& log) {
+  return static_cast<std::uint64_t>(st.st_dev) == log.device && static_cast<std::uint64_t>(st.st_ino) == log.inode;
+}
+
+// The file the log's path names now, through any symbolic links: the
+// rename replaces that file, not a link to it.
+Result<std::string> resolveLogPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return failFromErrno();
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+class Rewriter {
+ public:
+  Rewriter(const ScannedLog& log, int logFd, LogReader& reader, const TitleStore& store, RewriteUi& ui)
+      : log_(log), logFd_(logFd), reader_(reader), store_(store), ui_(ui) {}
+
+  ~Rewriter() {
+    tempFd_ = UniqueFd();
+    if (tempMade_) deleteFile(tempPath_);
+  }
+
+  Status run() {
+    ui_.showProgress();
+    Status s = replace();
+    if (s) {
+      ui_.closeProgress();
+      return s;
+    }
+    // The failure's own prompt (a critical error the user gave up on) has
+    // said what happened already.
+    if (!shown_) {
+      ui_.failureBeep();
+      ui_.closeProgress();
+      ui_.showNotice(noticeFor(s.error().code));
+    }
+    return s;
+  }
+
+ private:
+  static RewriteNotice noticeFor(ErrorCode code) {
+    switch (code) {
+      case ErrorCode::DiskFull: return RewriteNotice::DiskFull;
+      case ErrorCode::Changed: return RewriteNotice::Changed;
+      case ErrorCode::Exists: return RewriteNotice::TempExists;
+      case ErrorCode::LineTooLong: return RewriteNotice::LineTooLong;
+      default: return RewriteNotice::Failed;
+    }
+  }
+
+  // Runs `op` (a Status-returning call) and, after a critical error, asks
+  // whether to run it again.
+  template <class Op>
+  Status withRetry(Op op) {
+    for (;;) {
+      clearCriticalError();
+      Status s = op();
+      if (s || criticalError().kind == 0) return s;
+      ui_.failureBeep();
+      ui_.closeProgress();
+      if (!ui_.askRetry()) {
+        shown_ = true;
+        return s;
+      }
+      ui_.showProgress();
+    }
+  }
+
+  // The log must still be the scanned file, at least as long as scanned.
+  Status checkLog(std::uint64_t& size) {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) != 0 || !sameFile(st, log_)) return failWith(ErrorCode::Changed);
+    if (::fstat(logFd_, &st) != 0 || !sameFile(st, log_)) return failWith(ErrorCode::Changed);
+    size = static_cast<std::uint64_t>(st.st_size);
+    if (size < log_.size) return failWith(ErrorCode::Changed);
+    return ok();
+  }
+
+  Status createTemp() {
+    Result<int> fd = failWith(ErrorCode::Io);
+    Status s = withRetry([&]() -> Status {
+      fd = createFile(tempPath_, CreateMode::Exclusive, 0600, OpenOptions{true, false});
+      if (!fd) return Fail{fd.error()};
+      return ok();
+    });
+    if (!s) return s;
+    tempFd_ = UniqueFd(*fd);
+    tempMade_ = true;
+    return ok();
+  }
+
+  // Bytes of the log from `from` to `to` as they stand.
+  Status copyRaw(TempFileSink& sink, std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return ok();
+    KIRO_TRY(seekFile(logFd_, from));
+    char chunk[65536];
+    while (from < to) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, to - from));
+      Result<std::size_t> got = readFile(logFd_, chunk, want);
+      if (!got) return Fail{got.error()};
+      if (*got == 0) return failWith(ErrorCode::Changed);
+      KIRO_TRY(sink.write(chunk, *got));
+      from += *got;
+    }
+    return ok();
+  }
+
+  // The log's permission bits, and its owner where this user may give it.
+  void takeOwnerAndMode(const struct stat& st) {
+    if (::fchown(tempFd_.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(tempFd_.get(), static_cast<uid_t>(-1), st.st_gid);
+    (void)::fchmod(tempFd_.get(), st.st_mode & 07777);
+  }
+
+  Status replace() {
+    Result<std::string> target = resolveLogPath(log_.path);
+    if (!target) return failWith(ErrorCode::Changed);
+    target_ = *target;
+    std::uint64_t size = 0;
+    KIRO_TRY(checkLog(size));
+    tempPath_ = directoryOf(target_) + "KIRO.TMP";
+    KIRO_TRY(createTemp());
+
+    TempFileSink sink(tempFd_.get(), ui_);
+    if (!sink.allocated()) return failWith(ErrorCode::OutOfMemory);
+    Result<CopyResult> copied = copyWithoutDropped(reader_, store_, log_.size, sink);
+    if (!copied) {
+      shown_ = sink.prompted();
+      return Fail{copied.error()};
+    }
+    // The rest of the file, and whatever the capturing program adds until
+    // the copy catches up with it.
+    std::uint64_t from = copied->tailOffset;
+    for (int round = 0;; ++round) {
+      Status s = copyRaw(sink, from, size);
+      if (s) s = sink.flush();
+      if (!s) {
+        shown_ = sink.prompted();
+        return s;
+      }
+      from = size;
+      if (round == 0) {
+        struct stat st {};
+        if (::fstat(logFd_, &st) != 0) return failFromErrno();
+        takeOwnerAndMode(st);
+      }
+      // A failed fsync is not retried: the kernel may have dropped the
+      // pages it could not write, and a second fsync would call them
+      // written.
+      KIRO_TRY(syncFile(tempFd_.get()));
+      KIRO_TRY(checkLog(size));
+      if (size == from) break;
+      if (round == 7) return failWith(ErrorCode::Changed);
+    }
+    tempFd_ = UniqueFd();
+    KIRO_TRY(withRetry([&] { return renameFile(tempPath_, target_); }));
+    tempMade_ = false;
+    // The log is replaced now; a directory that cannot be flushed leaves
+    // the rename to the file system's own schedule and changes nothing
+    // about the result.
+    (void)syncDirectory(directoryOf(target_));
+    return ok();
+  }
+
+  const ScannedLog& log_;
+  int logFd_;
+  LogReader& reader_;
+  const TitleStore& store_;
+  RewriteUi& ui_;
+  std::string target_;
+  std::string tempPath_;
+  UniqueFd tempFd_;
+  bool tempMade_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace
 
 RewriteUi& screenRewriteUi() {
-  static QuietUi ui;
+  static ScreenRewriteUi ui;
   return ui;
 }
 
-Status rewriteLog(const ScannedLog&, int, LogReader&, const TitleStore&, RewriteUi&) {
-  return failWith(ErrorCode::Io);
+Status rewriteLog(const ScannedLog& log, int logFd, LogReader& reader, const TitleStore& store, RewriteUi& ui) {
+  Rewriter rewriter(log, logFd, reader, store, ui);
+  return rewriter.run();
 }
 
 Status rewriteLog(const ScannedLog& log, int logFd, LogReader& reader, const TitleStore& store) {
