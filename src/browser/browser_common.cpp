@@ -89,8 +89,10 @@ KeyCode ctrlAlias(KeyCode code) {
 BrowserKey takeBrowserKey(KeyLabelSet normal, KeyLabelSet shifted) {
   normalSet = normal;
   shiftedSet = shifted;
-  drawKeyLabels((shiftState() & ShiftHeld) || shiftLatched() ? shifted : normal);
+  // The hook goes in first: looking at the shift state may already take a
+  // TAB that latches SHIFT.
   setShiftLatchHook(showLatchedLabels);
+  drawKeyLabels((shiftState() & ShiftHeld) || shiftLatched() ? shifted : normal);
   KeyEvent e = readKeyEvent();
   flushKeys();
   setShiftLatchHook(nullptr);

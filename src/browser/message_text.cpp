@@ -47,11 +47,14 @@ class TextBuilder {
   // than reserveBytes free.
   bool add(std::string_view s) {
     if (t_.usedBytes + s.size() + 1 + reserveBytes > messageTextSize) return false;
+    store(s);
+    return true;
+  }
+  void store(std::string_view s) {
     t_.lineOffsets[t_.lineCount++] = static_cast<std::uint16_t>(t_.usedBytes);
     std::memcpy(t_.bytes.data() + t_.usedBytes, s.data(), s.size());
     t_.usedBytes += static_cast<std::uint32_t>(s.size());
     t_.bytes[t_.usedBytes++] = '\0';
-    return true;
   }
 
   // Appends to the last display line (the notice pages the service split).
@@ -88,8 +91,10 @@ class TextBuilder {
     t_.usedBytes = t_.lineCount == 0 ? 0 : t_.lineOffsets[t_.lineCount];
   }
 
+  // The reserve kept behind every line is what the end line and the end
+  // mark take.
   void finish() {
-    add(endOfMessageLine);
+    store(endOfMessageLine);
     t_.bytes[t_.usedBytes++] = 0x1A;
   }
 

@@ -1,0 +1,180 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/message_viewer.h"
+#include "browser_fixture.h"
+
+namespace kiro::test {
+namespace {
+
+std::vector<std::string> shownLines() {
+  std::vector<std::string> out;
+  const MessageText& t = messageText();
+  for (std::uint32_t i = 0; i < t.lineCount; ++i) out.push_back(utf8(t.line(i)));
+  return out;
+}
+
+TEST(MessageText, JoinsTheScreensOfALongMessageWithoutCountersPromptsOrAnswers) {
+  LogFixture log;
+  const std::uint32_t i = log.board(7, "long one", {"page one text", "< 1/  3>", "(more)"}, false);
+  log.line("コマンド(H,E,Q)=");
+  log.line("Y");
+  log.line("page two text");
+  log.line("< 2/  3>");
+  log.line("(more)");
+  log.line("番号またはコマンド (N,Q)");
+  log.line("Y");
+  log.line("page three text");
+  log.line("< 3/  3>");
+  log.line("(end)");
+  log.line("コマンド(H,E,Q)=");
+  log.board(8, "next", {"not shown"});
+  log.open();
+
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(utf8(headerLine()), "#7/99　BOARD");
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10007   96/01/15", "long one", "page one text",
+                                                    "page two text", "page three text", endOfMessageLine}));
+}
+
+TEST(MessageText, ALineThatOnlyLooksLikeACounterEndsTheText) {
+  LogFixture log;
+  const std::uint32_t i = log.board(1, "t", {"abc/def", "last"});
+  log.board(2, "u", {"after"});
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "abc/def", "last",
+                                                    endOfMessageLine}));
+}
+
+TEST(MessageText, WrapsLongLinesAt77BytesKeepingADoubleByteCharacterWhole) {
+  struct Case {
+    const char* name;
+    std::string line;  // UTF-8
+    std::vector<std::size_t> pieceBytes;
+  };
+  const std::vector<Case> cases = {
+      {"79 bytes stay one line", std::string(79, 'a'), {79}},
+      {"80 bytes wrap", std::string(80, 'a'), {77, 3}},
+      {"200 half-width characters", std::string(200, 'a'), {77, 77, 46}},
+      {"a double-byte character at byte 77", std::string(76, 'a') + "あ" + std::string(10, 'b'), {78, 10}},
+      {"a double-byte character at byte 76", std::string(75, 'a') + "あ" + std::string(10, 'b'), {77, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogFixture log;
+    const std::uint32_t i = log.board(1, "t", {c.line});
+    log.open();
+    readMessage(log.reader, log.store.recordAt(i));
+    const MessageText& t = messageText();
+    ASSERT_EQ(t.lineCount, 2 + c.pieceBytes.size() + 1);
+    std::string joined;
+    for (std::size_t p = 0; p < c.pieceBytes.size(); ++p) {
+      EXPECT_EQ(std::strlen(t.line(2 + static_cast<std::uint32_t>(p))), c.pieceBytes[p]);
+      joined += t.line(2 + static_cast<std::uint32_t>(p));
+    }
+    EXPECT_EQ(joined, sjis(c.line));
+  }
+}
+
+TEST(MessageText, ANoticeSplitByPagePromptsReadsAsOneNotice) {
+  LogFixture log;
+  log.line("＊プロファイルを修正しますか");
+  const std::uint32_t i = log.record(LineKind::Notice, "お知らせ");
+  log.line("first notice line");
+  log.line("part one ");
+  log.line("リターンキーを押して下さい");
+  log.line("");
+  log.line("continued");
+  log.line("second line");
+  log.line("お知らせを表示しますか (Y/N)");
+  log.line("not shown");
+  log.open();
+
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_STREQ(headerLine(), "");
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"first notice line", "part one continued", "second line",
+                                                    endOfMessageLine}));
+}
+
+TEST(MessageText, AnOslListGoesOnAcrossItsPagePromptsAndStopsAtOtherText) {
+  LogFixture log;
+  log.line("ＯＳＬ");
+  const std::uint32_t i = log.record(LineKind::OslList, "ＯＳＬ一覧      new");
+  log.line("0001. first");
+  log.line("");
+  log.line("0002. " + std::string(100, 'w'));
+  log.line("番号またはコマンド (N,Q)");
+  log.line("N");
+  log.line("0003. third");
+  log.line("番号またはコマンド (N,Q)");
+  log.line("Q");
+  log.line("ordinary text");
+  log.open();
+
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", "", "0002. " + std::string(100, 'w'),
+                                                    "0003. third", endOfMessageLine}));
+}
+
+TEST(MessageText, AHeaderEndsAnOslList) {
+  LogFixture log;
+  log.line("ＯＳＬ");
+  const std::uint32_t i = log.record(LineKind::OslList, "ＯＳＬ一覧");
+  log.line("0001. first");
+  log.board(3, "t", {"x"});
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", endOfMessageLine}));
+}
+
+TEST(MessageText, AMessageLongerThanTheBufferKeepsRoomForTheEndLine) {
+  LogFixture log;
+  std::vector<std::string> body(400, std::string(70, 'x'));
+  const std::uint32_t i = log.board(1, "big", body);
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+
+  const MessageText& t = messageText();
+  ASSERT_GT(t.lineCount, 3u);
+  EXPECT_STREQ(t.line(t.lineCount - 1), endOfMessageLine);
+  EXPECT_EQ(t.bytes[t.usedBytes - 1], 0x1A);
+  // The last text line was stored only while 80 bytes stayed free behind it,
+  // and the next one would not have left them.
+  const std::uint32_t endLineAt = t.lineOffsets[t.lineCount - 1];
+  EXPECT_GE(messageTextSize - endLineAt, 80u);
+  EXPECT_LT(messageTextSize - endLineAt - 71, 80u);
+}
+
+TEST(MessageText, TheEndOfTheFileEndsTheText) {
+  LogFixture log;
+  const std::uint32_t i = log.board(1, "t", {"only"}, false);
+  log.bytes += "no line end";
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "only", "no line end",
+                                                    endOfMessageLine}));
+}
+
+}  // namespace
+}  // namespace kiro::test
+
+namespace kiro::test {
+namespace {
+
+TEST(MessageText, OpeningAMessageReadsItsPartOfTheLogOnce) {
+  LogFixture log;
+  log.board(1, "first", {"x"});
+  while (log.bytes.size() < 3 * 64512) log.line(std::string(60, 'f'));
+  const std::uint32_t i = log.board(2, "far", {"y"});
+  log.open();
+  const std::uint64_t before = log.reader.fillCount();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(log.reader.fillCount() - before, 1u);
+  EXPECT_EQ(utf8(messageText().line(2)), "y");
+}
+
+}  // namespace
+}  // namespace kiro::test

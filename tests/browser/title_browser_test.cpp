@@ -1,0 +1,292 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/title_browser.h"
+#include "browser_fixture.h"
+#include "platform/screen/terminal_renderer.h"
+
+namespace kiro::test {
+namespace {
+
+class TitleBrowserTest : public ScreenTest {
+ protected:
+  // A log of `n` one-line board messages.
+  void makeLog(int n) {
+    for (int i = 1; i <= n; ++i) log->board(i, "title " + std::to_string(i), {"body " + std::to_string(i)});
+    log->open();
+  }
+
+  BrowserOutcome run(ResumePlacement resume = {}) {
+    return runTitleBrowser(BrowserInput{log->store, log->reader, log->dir.file("test.log"), "[ test.log ]",
+                                        std::to_string(log->store.recordCount()), resume});
+  }
+
+  // Every frame presented contains / some frame contained this text.
+  void watchFor(const std::string& needle) {
+    display.onPresent = [this, needle](const HeadlessDisplay& d) { seen = seen || d.contains(needle); };
+  }
+
+  std::unique_ptr<LogFixture> log = std::make_unique<LogFixture>();
+  bool seen = false;
+};
+
+TEST_F(TitleBrowserTest, CursorAndPagingKeys) {
+  // 45 titles: pages of 19, 19 and 7.
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> keys;
+    bool pirket;
+    std::uint32_t title;  // cursor title afterwards
+    int beeps;            // the quit's own beep not counted
+  };
+  const std::vector<Case> cases = {
+      {"up from the first row goes to the page's last row", {KeyUp}, false, 18, 0},
+      {"down from the last row goes to row 0 of the page", {KeyUp, KeyDown}, false, 0, 0},
+      {"up on a short last page goes to the last title", {KeyRollUp, KeyRollUp, KeyUp}, false, 44, 0},
+      {"down from the last title goes to the page's first", {KeyClr, KeyDown}, false, 38, 0},
+      {"ROLL UP on the last page beeps", {KeyRollUp, KeyRight, KeyRollUp}, false, 38, 1},
+      {"ROLL DOWN on page 0 beeps", {KeyDown, KeyRollDown, KeyLeft}, false, 1, 2},
+      {"ROLL DOWN lands on row 0", {KeyRollUp, KeyDown, KeyRollDown}, false, 0, 0},
+      {"ROLL DOWN with pirketCursor lands on the last row", {KeyRollUp, KeyRollDown}, true, 18, 0},
+      {"HOME", {KeyRollUp, KeyDown, KeyHome}, false, 0, 0},
+      {"SHIFT+HOME", {KeyClr}, false, 44, 0},
+      {"CTRL aliases", {}, false, 19, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSettings();
+    settings().session.titleColumn = 0;
+    settings().session.optionFlags = option::noQuitQuery | (c.pirket ? option::pirketCursor : 0);
+    log = std::make_unique<LogFixture>();
+    makeLog(45);
+    ScriptedKeySource k;
+    setKeySource(&k);
+    if (std::string(c.name) == "CTRL aliases")
+      k.ctrl('x').ctrl('e').ctrl('c');  // down, up, next page
+    for (KeyCode key : c.keys) k.key(key);
+    k.key(KeyF10);
+    const int beepsBefore = display.beepCount();
+    const BrowserOutcome out = run();
+    EXPECT_EQ(out.continuation, Continuation::Quit);
+    EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+    EXPECT_EQ(cursorTitle(), c.title);
+    EXPECT_EQ(listState().pageTop % 19, 0u);
+    EXPECT_EQ(display.beepCount() - beepsBefore, c.beeps + 1);
+    setKeySource(&keys);
+  }
+}
+
+TEST_F(TitleBrowserTest, SpaceAndDelToggleAndMoveDownWithinThePage) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(5);
+  keys.keys({KeyUp, KeySpace, KeyDel, KeyDel, KeyUp, KeyUp, KeyDel, KeyUp, KeyUp, KeySpace, KeyF10, makeKey(ScanN, 'n')});
+  run();
+  // SPACE on the last row marked title 4 and wrapped to row 0; DEL deleted
+  // titles 0 and 1, then took title 0 back; SPACE unmarked title 4.
+  EXPECT_EQ(log->store.recordAt(4).flags, 0);
+  EXPECT_EQ(log->store.recordAt(0).flags, 0);
+  EXPECT_EQ(log->store.recordAt(1).flags, FlagDeleted);
+  EXPECT_EQ(markedCount(), 0u);
+  EXPECT_EQ(deletedCount(), 1u);
+  EXPECT_EQ(cursorTitle(), 0u);
+  display.capture();
+  EXPECT_EQ(display.text(4, 1, 1), " ");
+  EXPECT_EQ(display.text(5, 1, 1), "D");
+  EXPECT_EQ(display.text(8, 1, 1), " ");
+}
+
+TEST_F(TitleBrowserTest, CommandsThatNeedMarksOnlyShowTheirNotice) {
+  struct Case {
+    KeyCode key;
+    const char* notice;
+    int beeps;
+  };
+  const Case cases[] = {
+      {KeyF3, "コピーするメッセージをマークして下さい", 2},
+      {KeyF4, "カットするメッセージをマークして下さい", 2},
+      {KeyF5, "削除するメッセージをマークして下さい", 1},
+  };
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    seen = false;
+    watchFor(c.notice);
+    ScriptedKeySource k;
+    setKeySource(&k);
+    k.key(c.key).key(KeySpace).key(KeyF10);  // SPACE closes the notice
+    const int beepsBefore = display.beepCount();
+    run();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(display.beepCount() - beepsBefore, c.beeps + 1);
+    EXPECT_EQ(markedCount(), 0u);
+    setKeySource(&keys);
+  }
+}
+
+TEST_F(TitleBrowserTest, DeleteTurnsMarksIntoDeletions) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(4);
+  keys.keys({KeySpace, KeySpace, KeyF5, makeKey(ScanY, 'y'), KeyF10, makeKey(ScanN, 'n')});
+  const BrowserOutcome out = run();
+  EXPECT_EQ(deletedCount(), 2u);
+  EXPECT_EQ(markedCount(), 0u);
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+  display.capture();
+  EXPECT_EQ(display.text(4, 1, 1), "D");
+  EXPECT_EQ(display.text(5, 1, 1), "D");
+}
+
+TEST_F(TitleBrowserTest, TheRewriteQuestionComesOnlyWithDeletionsAndEscReturnsToTheList) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(3);
+  watchFor("ログファイルを修正します");
+  keys.key(KeyF10);
+  BrowserOutcome out = run();
+  EXPECT_FALSE(seen);
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+
+  ScriptedKeySource k;
+  setKeySource(&k);
+  k.keys({KeyDel, KeyF10, KeyEsc, KeyDown, KeyF10, KeySpace, KeyReturn});
+  out = run();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerRewrite);
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  // The ESC went back to the list, which took the DOWN; SPACE at the
+  // question only beeps.
+  EXPECT_EQ(cursorTitle(), 2u);
+  EXPECT_EQ(k.remaining(), 0u);
+  setKeySource(&keys);
+}
+
+TEST_F(TitleBrowserTest, TheQuitQuestion) {
+  makeLog(2);
+  watchFor("ＫＩＲＯを終了します( Y or N) --> [Y]");
+  keys.keys({KeyF10, makeKey(ScanN, 'n'), KeyEsc, KeyReturn});
+  const BrowserOutcome out = run();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  EXPECT_EQ(keys.remaining(), 0u);
+}
+
+TEST_F(TitleBrowserTest, HeaderTitleRowsAndTheModeKey) {
+  settings().session.optionFlags = option::noQuitQuery;
+  log->board(1, "with id", {"x"});
+  log->record(LineKind::LibraryEntry, "ライブラリ    12 no id");
+  log->line("#12 no id");
+  log->open();
+  keys.keys({KeyDown, KeyF8, KeyF10});
+  run();
+  display.capture();
+  EXPECT_EQ(display.text(2, 0, 62), " [ test.log ]                [ Normal ]      2/     2 Titles  ");
+  EXPECT_EQ(display.row(4), "  PCS10001   1 with id");
+  EXPECT_EQ(display.row(5), "  ライブラリ    12 no id");
+  // The cursor bar: 77 cells from column 2 in reverse accentAttr; the marker
+  // column keeps accentAttr.
+  EXPECT_EQ(display.attribute(5, 2), 0x45);
+  EXPECT_EQ(display.attribute(5, 78), 0x45);
+  EXPECT_EQ(display.attribute(4, 2), 0x01);
+  EXPECT_EQ(display.row(24), "    Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit");
+}
+
+TEST_F(TitleBrowserTest, ResumeOpensOnTheRememberedTitleOnlyWhenTheLogIsUnchanged) {
+  struct Case {
+    const char* name;
+    bool stampsMatch;
+    std::uint32_t remembered;
+    std::uint32_t title;
+    std::uint32_t currentAfter;
+  };
+  const Case cases[] = {
+      {"unchanged", true, 30, 30, 30},
+      {"changed since", false, 30, 0, 0},
+      {"past the end", true, 99, 0, 0},
+  };
+  makeLog(40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings().session.optionFlags = option::noQuitQuery | option::resume;
+    currentTitle() = c.remembered;
+    ScriptedKeySource k;
+    setKeySource(&k);
+    k.key(KeyF10);
+    run(ResumePlacement{true, c.stampsMatch});
+    EXPECT_EQ(cursorTitle(), c.title);
+    EXPECT_EQ(listState().pageTop, c.title / 19 * 19);
+    EXPECT_EQ(currentTitle(), c.currentAfter);
+    EXPECT_FALSE(optionOn(option::resume));
+    setKeySource(&keys);
+  }
+}
+
+// Moving the cursor rewrites the attributes of two rows and the position
+// number, nothing else; the renderer sends little more than those cells.
+TEST_F(TitleBrowserTest, ACursorMoveRedrawsOnlyTheTwoBarsAndThePosition) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(45);
+  struct Frame {
+    std::vector<std::uint16_t> chars, attrs;
+    std::size_t renderedBytes = 0;
+  };
+  std::vector<Frame> frames;
+  TerminalRenderer renderer;
+  display.onPresent = [&](const HeadlessDisplay&) {
+    Frame f;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        f.chars.push_back(textScreen().characterAt(r, c));
+        f.attrs.push_back(textScreen().attributeAt(r, c));
+      }
+    std::string out;
+    renderer.render(textScreen(), graphics(), out);
+    f.renderedBytes = out.size();
+    frames.push_back(std::move(f));
+  };
+  keys.keys({KeyDown, KeyRollUp, KeyF10});
+  run();
+  ASSERT_GE(frames.size(), 3u);
+  const Frame& before = frames[0];
+  const Frame& afterMove = frames[1];
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * 80 + c);
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      const bool position = r == 2 && c >= 41 && c <= 45;
+      if (!position) {
+        EXPECT_EQ(before.chars[i], afterMove.chars[i]);
+      }
+      const bool bar = (r == 4 || r == 5) && c >= 2 && c <= 78;
+      if (!bar) {
+        EXPECT_EQ(before.attrs[i], afterMove.attrs[i]);
+      }
+    }
+  EXPECT_EQ(afterMove.chars[2 * 80 + 45], before.chars[2 * 80 + 45] + 1);
+  // A full frame against the bars of two rows.
+  EXPECT_LT(afterMove.renderedBytes * 4, before.renderedBytes);
+}
+
+TEST_F(TitleBrowserTest, ReturnOpensTheViewerAndPirketCursorMovesOnAfterIt) {
+  settings().session.optionFlags = option::noQuitQuery | option::pirketCursor;
+  makeLog(3);
+  keys.keys({KeyReturn, KeyEsc, KeyF10});
+  run();
+  EXPECT_EQ(cursorTitle(), 1u);
+  EXPECT_EQ(currentTitle(), 0u);
+  display.capture();
+  EXPECT_EQ(display.text(2, 1, 12), "[ test.log ]");
+}
+
+TEST_F(TitleBrowserTest, QuitFromTheViewerLeavesTheList) {
+  makeLog(2);
+  keys.keys({KeyReturn, KeyF10, makeKey(ScanY, 'y')});
+  const BrowserOutcome out = run();
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  EXPECT_EQ(keys.remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace kiro::test
