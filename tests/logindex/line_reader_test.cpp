@@ -1,0 +1,248 @@
+#include "logindex/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+constexpr std::size_t chunk = LogReader::chunkSize;
+
+struct Line {
+  std::uint32_t start;
+  std::string bytes;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+  return os << "{" << l.start << ", " << l.bytes.size() << " bytes}";
+}
+
+// A log file on disk with the reader open on it.
+class OpenLog {
+ public:
+  explicit OpenLog(const std::string& bytes, int flags = O_RDONLY) {
+    path_ = dir_.write("log", bytes);
+    fd_ = ::open(path_.c_str(), flags);
+    status_ = reader.openReadBuffer(fd_);
+  }
+  ~OpenLog() {
+    reader.closeReadBuffer();
+    ::close(fd_);
+  }
+  const Status& status() const { return status_; }
+
+  // Every line up to the first status that is not a line.
+  std::vector<Line> readAll(ReadStatus* last = nullptr, bool views = false) {
+    std::vector<Line> lines;
+    char buf[LogReader::lineBufferSize];
+    for (;;) {
+      ReadStatus st;
+      std::string bytes;
+      if (views) {
+        LineView v;
+        st = reader.readLineView(v);
+        bytes.assign(v.data, v.length);
+      } else {
+        st = reader.readLine(buf);
+        bytes.assign(buf, reader.lineLength());
+        EXPECT_EQ(buf[reader.lineLength()], '\0');
+      }
+      if (st != ReadStatus::Line) {
+        if (last) *last = st;
+        return lines;
+      }
+      EXPECT_EQ(bytes.size(), reader.lineLength());
+      lines.push_back({reader.lineStart(), bytes});
+    }
+  }
+
+  LogReader reader;
+
+ private:
+  test::TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+  Status status_;
+};
+
+// Lines of `n` bytes each ("x...x\r\n") making up `total` bytes.
+std::string linesOf(std::size_t n, std::size_t total) {
+  std::string line(n - 2, 'x');
+  line += "\r\n";
+  std::string s;
+  while (s.size() + n <= total) s += line;
+  return s;
+}
+
+// The lines of text made only of LF-ended lines, with their offsets.
+std::vector<Line> plainLines(const std::string& s, std::vector<Line> more = {}) {
+  std::vector<Line> out;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t lf = s.find('\n', at);
+    out.push_back({static_cast<std::uint32_t>(at), s.substr(at, lf + 1 - at)});
+    at = lf + 1;
+  }
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::vector<Line> lines;
+  ReadStatus end;
+};
+
+TEST(LogReader, HandsOutLinesUpToTheEndMark) {
+  std::string full = linesOf(64, chunk);  // 1008 lines, exactly one chunk
+  ASSERT_EQ(full.size(), chunk);
+  // Lines that end `back` bytes before the end of chunk 0.
+  auto upTo = [&](std::size_t back) {
+    std::string s = full.substr(0, chunk - 64);
+    return s + std::string(64 - back - 2, 'y') + "\r\n";
+  };
+  std::string before = upTo(3);
+  std::string crossing = before + "abcdef\r\nnext\r\n";
+  std::string subAtChunkEnd = upTo(1);
+  const std::vector<Case> cases = {
+      {"empty file", "", {}, ReadStatus::EndOfLog},
+      {"last line without CR LF", "one\r\ntwo", {{0, "one\r\n"}, {5, "two"}}, ReadStatus::EndOfLog},
+      {"CR LF then the end mark", "one\r\n\x1A", {{0, "one\r\n"}}, ReadStatus::EndOfLog},
+      {"end mark right after text", "one\x1A", {{0, "one"}}, ReadStatus::EndOfLog},
+      {"lone end mark inside the file", "one\r\n\x1Atwo\r\n", {{0, "one\r\n"}, {5, "\x1A"}}, ReadStatus::EndOfLog},
+      {"lone end mark ending a line", "one\x1Atwo\r\n", {{0, "one"}, {3, "\x1A"}}, ReadStatus::EndOfLog},
+      {"double end mark inside the file", "one\r\n\x1A\x1Atwo\r\n", {{0, "one\r\n"}}, ReadStatus::EndOfLog},
+      {"CR alone is no line end", "a\rb\r\n", {{0, "a\rb\r\n"}}, ReadStatus::EndOfLog},
+      {"NUL bytes are line bytes", std::string("a\0b\n", 4), {{0, std::string("a\0b\n", 4)}}, ReadStatus::EndOfLog},
+      {"line across a chunk end", crossing,
+       plainLines(before, {{chunk - 3, "abcdef\r\n"}, {chunk + 5, "next\r\n"}}), ReadStatus::EndOfLog},
+      // The byte after a 0x1A in the chunk's last place is the next chunk's
+      // first byte, not what the window held.
+      {"0x1A last in a chunk, text after", subAtChunkEnd + "\x1A" + "more\r\n",
+       plainLines(subAtChunkEnd, {{chunk - 1, "\x1A"}}), ReadStatus::EndOfLog},
+      {"0x1A last in a chunk, 0x1A after", subAtChunkEnd + "\x1A\x1A" + "more\r\n",
+       plainLines(subAtChunkEnd), ReadStatus::EndOfLog},
+      {"0x1A last in a chunk and the file", subAtChunkEnd + "\x1A", plainLines(subAtChunkEnd), ReadStatus::EndOfLog},
+      {"line of 4095 bytes", std::string(4093, 'x') + "\r\n", {{0, std::string(4093, 'x') + "\r\n"}},
+       ReadStatus::EndOfLog},
+      {"line of 4096 bytes", "ok\n" + std::string(4094, 'x') + "\r\n", {{0, "ok\n"}}, ReadStatus::LineTooLong},
+      {"unended line of 4096 bytes", std::string(4096, 'x'), {}, ReadStatus::LineTooLong},
+  };
+  for (const Case& c : cases) {
+    for (bool views : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (views ? " (views)" : ""));
+      OpenLog log(c.file);
+      ASSERT_TRUE(log.status().has_value());
+      ReadStatus end{};
+      EXPECT_EQ(log.readAll(&end, views), c.lines);
+      EXPECT_EQ(end, c.end);
+      char buf[LogReader::lineBufferSize];
+      EXPECT_EQ(log.reader.readLine(buf), c.end) << "the end repeats until a seek";
+    }
+  }
+  OpenLog log(full);
+  ReadStatus end{};
+  auto lines = log.readAll(&end);
+  EXPECT_EQ(lines.size(), chunk / 64);
+  EXPECT_EQ(end, ReadStatus::EndOfLog);
+  EXPECT_EQ(log.reader.fillCount(), 2u) << "chunk 0, then an empty chunk 1 that marks the end";
+  EXPECT_EQ(log.reader.lineStart(), chunk);
+}
+
+TEST(LogReader, SeeksInsideTheWindowWithoutReadingTheFile) {
+  std::string file = linesOf(100, 3 * chunk);
+  OpenLog log(file);
+  char buf[LogReader::lineBufferSize];
+  ASSERT_EQ(log.reader.fillCount(), 1u);
+  log.reader.seekTo(500);
+  EXPECT_EQ(log.reader.lineStart(), 500u);
+  EXPECT_EQ(log.reader.lineLength(), 0u);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(log.reader.lineStart(), 500u);
+  EXPECT_EQ(std::string(buf), file.substr(500, 100));
+  EXPECT_EQ(log.reader.fillCount(), 1u);
+
+  log.reader.seekTo(130000);  // a line start in chunk 2
+  EXPECT_EQ(log.reader.fillCount(), 2u);
+  EXPECT_EQ(log.reader.windowChunk(), 2u);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(std::string(buf), file.substr(130000, 100));
+  log.reader.seekTo(2 * chunk + 10);
+  EXPECT_EQ(log.reader.fillCount(), 2u);
+  log.reader.seekTo(0);
+  EXPECT_EQ(log.reader.fillCount(), 3u);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(std::string(buf), file.substr(0, 100));
+}
+
+TEST(LogReader, SeekClearsEndAndTooLong) {
+  std::string file = "one\r\n" + std::string(5000, 'x') + "\r\nlast\r\n";
+  OpenLog log(file);
+  char buf[LogReader::lineBufferSize];
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::LineTooLong);
+  EXPECT_EQ(log.reader.lineStart(), 5u);
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::LineTooLong);
+  log.reader.seekTo(5007);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(std::string(buf), "last\r\n");
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  EXPECT_EQ(buf[0], '\0');
+  log.reader.seekTo(0);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(std::string(buf), "one\r\n");
+  log.reader.seekTo(20000);  // past the end of the file
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+}
+
+TEST(LogReader, NothingAfterALoneEndMarkIsEverHandedOut) {
+  OpenLog log("one\r\n\x1Atwo\r\nthree\r\n");
+  char buf[LogReader::lineBufferSize];
+  while (log.reader.readLine(buf) == ReadStatus::Line) {
+  }
+  log.reader.seekTo(6);
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  log.reader.seekTo(11);
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  log.reader.seekTo(5);
+  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  EXPECT_EQ(std::string(buf), "\x1A");
+  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+}
+
+TEST(LogReader, ReadErrorCountsAsTheEnd) {
+  OpenLog log("one\r\n", O_WRONLY);  // every read fails
+  ASSERT_TRUE(log.status().has_value());
+  ReadStatus end{};
+  EXPECT_TRUE(log.readAll(&end).empty());
+  EXPECT_EQ(end, ReadStatus::EndOfLog);
+}
+
+TEST(LogReader, RefusesALogOf4GiB) {
+  test::TempDir dir;
+  std::string path = dir.file("big");
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  LogReader reader;
+  for (auto [size, refused] : {std::pair{(off_t{1} << 32) - 1, false}, std::pair{off_t{1} << 32, true}}) {
+    if (::ftruncate(fd, size) != 0) GTEST_SKIP() << "no sparse file of 4 GiB here";
+    Status st = reader.openReadBuffer(fd);
+    EXPECT_EQ(!st.has_value(), refused) << size;
+    if (refused) {
+      EXPECT_EQ(st.error().code, ErrorCode::TooLarge);
+      EXPECT_FALSE(reader.isOpen());
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace kiro
