@@ -1,0 +1,194 @@
+#include "session/session_sequence.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/log_session.h"
+#include "config/settings.h"
+#include "platform/dos/file_services.h"
+#include "platform/dos/system_paths.h"
+#include "platform/input/key_code.h"
+#include "platform/input/scripted_key_source.h"
+#include "platform/screen/headless_display.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+std::string sampleLog() { return test::TempDir::read(std::string(KIRO_SOURCE_DIR) + "/examples/sample.log"); }
+
+// Runs the session after start-up in a child process (it ends with exit),
+// headless: scripted keys (ESC once the script is used up) and every
+// presented screen appended to `screens` so that the parent can look at
+// what was shown.
+class SessionRun {
+ public:
+  SessionRun(const test::TempDir& dir, std::uint8_t flags, std::string logPath = "")
+      : dir_(dir), flags_(flags), logPath_(std::move(logPath)) {}
+
+  // The child's body.
+  void operator()() const {
+    programDir() = dir_.path() + "/prog/";
+    (void)makeProgramDir();
+    tempDir() = dir_.path();
+    settings().session.optionFlags = flags_;
+    settings().session.titleColumn = TitleColumnUnset;
+    logSession().logPath = logPath_;
+    static HeadlessDisplay display;
+    static std::string screensPath;
+    screensPath = dir_.file("screens");
+    display.onPresent = [](const HeadlessDisplay& d) {
+      std::ofstream(screensPath, std::ios::app) << d.dump() << "\n";
+    };
+    static ScriptedKeySource keys;
+    keys.whenExhausted(KeyEsc);
+    setKeySource(&keys);
+    runSessionBody();
+  }
+
+  std::string screens() const { return test::TempDir::read(dir_.file("screens")); }
+  std::string config() const { return test::TempDir::read(dir_.path() + "/prog/KIRO.CFG"); }
+  std::string idBook() const { return test::TempDir::read(dir_.path() + "/prog/KIRO.ID"); }
+
+ private:
+  const test::TempDir& dir_;
+  std::uint8_t flags_;
+  std::string logPath_;
+};
+
+std::uint16_t wordAt(const std::string& cfg, std::size_t off) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(cfg[off]) | (static_cast<std::uint8_t>(cfg[off + 1]) << 8));
+}
+
+void setMtime(const std::string& path, std::time_t t) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(SessionSequence, NamedLogIsListedAndTheResumeRecordWritten) {
+  test::TempDir dir;
+  std::string log = dir.write("sample.log", sampleLog());
+  setMtime(log, 946684800);  // 2000-01-01 UTC
+  SessionRun run(dir, option::fileGiven | option::noQuitQuery, log);
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+
+  std::string cfg = run.config();
+  ASSERT_EQ(cfg.size(), cfg::recordSize);
+  EXPECT_EQ(std::string(cfg.c_str() + cfg::resumeLogPath), log);
+  FindBuffer found;
+  ASSERT_TRUE(findEntry(log, found));
+  EXPECT_EQ(wordAt(cfg, cfg::resumeLogTime), found.time);
+  EXPECT_EQ(wordAt(cfg, cfg::resumeLogDate), found.date);
+  // Everything else is the record of a first start.
+  ConfigBytes defaults = encodeConfig(defaultConfig());
+  EXPECT_EQ(cfg.substr(0, cfg::resumeLogPath), std::string(defaults.begin(), defaults.begin() + cfg::resumeLogPath));
+  EXPECT_EQ(cfg.substr(cfg::currentTitle), std::string(defaults.begin() + cfg::currentTitle, defaults.end()));
+  EXPECT_EQ(run.idBook(), std::string(226, '\0'));
+  EXPECT_NE(run.screens().find("[ sample.log ]"), std::string::npos);
+  EXPECT_EQ(test::TempDir::read(log), sampleLog());
+}
+
+TEST(SessionSequence, ResumeReopensTheLastLog) {
+  test::TempDir dir;
+  std::string log = dir.write("sample.log", sampleLog());
+  setMtime(log, 946684800);
+  SessionRun first(dir, option::fileGiven | option::noQuitQuery, log);
+  EXPECT_EXIT(first(), ::testing::ExitedWithCode(0), "");
+  // The log changes between the two runs: only a second session on that
+  // log can record the new stamp.
+  setMtime(log, 978307200);  // 2001-01-01 UTC
+  std::remove(dir.file("screens").c_str());
+  SessionRun second(dir, option::resume | option::noQuitQuery);
+  EXPECT_EXIT(second(), ::testing::ExitedWithCode(0), "");
+  std::string cfg = second.config();
+  FindBuffer found;
+  ASSERT_TRUE(findEntry(log, found));
+  EXPECT_EQ(std::string(cfg.c_str() + cfg::resumeLogPath), log);
+  EXPECT_EQ(wordAt(cfg, cfg::resumeLogDate), found.date);
+  EXPECT_EQ(wordAt(cfg, cfg::resumeLogTime), found.time);
+  EXPECT_NE(second.screens().find("[ sample.log ]"), std::string::npos);
+}
+
+TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const test::TempDir&)> make;
+    const char* shown;  // a text the screens must hold ("" = none)
+  } cases[] = {
+      {"no messages", [](const test::TempDir& d) { return d.write("empty.log", "just some text\r\n"); },
+       "<< メッセージを発見できませんでした >>"},
+      {"a directory", [](const test::TempDir& d) {
+         ::mkdir(d.file("logs").c_str(), 0700);
+         return d.file("logs");
+       }, ""},
+      {"a FIFO", [](const test::TempDir& d) {
+         ::mkfifo(d.file("fifo.log").c_str(), 0600);
+         return d.file("fifo.log");
+       }, ""},
+      {"missing", [](const test::TempDir& d) { return d.file("gone.log"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::string path = c.make(dir);
+    SessionRun run(dir, option::fileGiven, path);
+    // ESC leaves the file selector: a normal end.
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(run.config().size(), cfg::recordSize);
+    EXPECT_EQ(run.config()[cfg::resumeLogPath], '\0');  // no log session took place
+    if (*c.shown) {
+      EXPECT_NE(run.screens().find(c.shown), std::string::npos) << run.screens();
+    }
+  }
+}
+
+TEST(SessionSequence, UnusableProgramDirectoryIsADiskFatalEnd) {
+  test::TempDir dir;
+  dir.write("prog", "a file where the directory should be");
+  std::string log = dir.write("sample.log", sampleLog());
+  SessionRun run(dir, option::fileGiven, log);
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "ディスクの致命的エラーにより終了しました");
+  EXPECT_EQ(test::TempDir::read(dir.file("prog")), "a file where the directory should be");
+}
+
+TEST(SessionSequence, UsageAndVersionNeedNoTerminal) {
+  struct Case {
+    std::vector<std::string> words;
+    int code;
+    const char* err;
+  } cases[] = {
+      {{"-x"}, 1, "Usage      KIRO [/|-option] [filename]"},
+      {{"-h"}, 1, "ＫＩＲＯ version 0.5"},
+      {{"--version"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "kiro");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    int code = runSession(static_cast<int>(argv.size() - 1), argv.data());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    if (c.code == 0) {
+      EXPECT_EQ(out, "kiro version 0.5\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiro
