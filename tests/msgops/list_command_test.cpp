@@ -235,6 +235,25 @@ TEST(ListCommand, GeneratedLogsListEveryHeader) {
   }
 }
 
+// Benchmarks and the tests above rely on the generator giving the same log
+// for a seed, of about the size asked for, in CR LF lines.
+TEST(ListCommand, GeneratorIsDeterministicForASeed) {
+  TempDir dir;
+  auto generate = [&](std::uint64_t seed) {
+    std::string path = dir.file("g" + std::to_string(seed));
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    kirotools::Generator(seed, 300000, out, nullptr).run();
+    std::fclose(out);
+    return TempDir::read(path);
+  };
+  std::string a = generate(5), b = generate(5), c = generate(6);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_GE(a.size(), 300000u);
+  EXPECT_LT(a.size(), 300000u + (2u << 20));  // the last session runs to its end
+  for (std::size_t i = a.find('\n'); i != std::string::npos; i = a.find('\n', i + 1)) ASSERT_EQ(a[i - 1], '\r') << i;
+}
+
 // Damaged logs (bytes overwritten with line ends, 0x1A, lone lead bytes,
 // NULs and binary, pieces cut out) give a list or the nothing-found
 // result, never a crash or a line longer than the formats allow.
