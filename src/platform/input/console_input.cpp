@@ -55,10 +55,11 @@ std::string consoleBytes(const KeyEvent& e, bool& refused) {
 
 std::optional<std::uint8_t> ConsoleInput::readNoWait() {
   while (pending_.empty()) {
+    // What the last key changed is shown before the next is waited for.
+    presentScreen();
     std::optional<KeyEvent> e = keySource().peek(stepMs());
     if (!e) {
       tickClock();
-      presentScreen();
       return std::nullopt;
     }
     keySource().pop();
