@@ -288,5 +288,37 @@ TEST_F(TitleBrowserTest, QuitFromTheViewerLeavesTheList) {
   EXPECT_EQ(keys.remaining(), 0u);
 }
 
+
+TEST_F(TitleBrowserTest, TabShowsTheShiftLabelsAndShiftsTheNextKey) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(2);
+  watchFor("Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment");
+  // TAB then f1 is SHIFT+f1 (Option), not the Filer.
+  keys.keys({KeyTab, KeyF1, KeyF10});
+  const BrowserOutcome out = run();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  display.capture();
+  EXPECT_EQ(display.row(24), "    Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit");
+}
+
+TEST_F(TitleBrowserTest, HelpWindowOnHelpAndQuestionMark) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(2);
+  for (KeyCode help : {KeyHelp, keyForChar('?')}) {
+    seen = false;
+    watchFor("<< KIRO HELP >>");
+    ScriptedKeySource k;
+    setKeySource(&k);
+    k.keys({help, KeyDown, KeyF10});  // the DOWN only closes the window
+    run();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(cursorTitle(), 0u);
+    display.capture();
+    EXPECT_FALSE(display.contains("KIRO HELP"));
+    setKeySource(&keys);
+  }
+}
+
 }  // namespace
 }  // namespace kiro::test
