@@ -1,5 +1,7 @@
 #include "sort/title_sort.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,114 +17,175 @@ std::uint32_t load32(const std::byte* p) {
   return v;
 }
 
-// The ordering of one sort, with the direction folded into the key compare.
-// The serial fall-back is never reversed: equal keys stay in creation order
-// in both directions.
+// One key of a record: bytes compared as unsigned values, or a 32-bit number.
+// The first sixteen key bytes are compared as two big-endian numbers before
+// the rest goes to memcmp: the same order, without a call for most pairs.
+struct KeyView {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::size_t recordSize = 0;
+  bool numeric = false;
+  bool reversed = false;  // descending: the key order turned round
+
+  KeyView(std::size_t off, std::size_t len, bool num, bool rev, std::size_t size)
+      : offset(off), length(len), recordSize(size), numeric(num), reversed(rev) {}
+
+  // Key bytes [8i, 8i + 8) as a big-endian number, zero past the key's end.
+  std::uint64_t word(const std::byte* rec, std::size_t i) const {
+    if (numeric) return i == 0 ? load32(rec + offset) : 0;
+    std::size_t start = 8 * i;
+    if (start >= length) return 0;
+    std::size_t take = length - start < 8 ? length - start : 8;
+    std::uint64_t v = 0;
+    if (offset + start + 8 <= recordSize) {
+      std::memcpy(&v, rec + offset + start, 8);
+    } else {
+      std::memcpy(&v, rec + offset + start, take);
+    }
+    v = __builtin_bswap64(v);
+    return take == 8 ? v : v & ~(~std::uint64_t{0} >> (8 * take));
+  }
+
+  // Compares the key bytes from byte 8 * from on, a word at a time.
+  int tail(const std::byte* a, const std::byte* b, std::size_t from) const {
+    if (numeric) return 0;
+    for (std::size_t i = from; 8 * i < length; ++i) {
+      std::uint64_t x = word(a, i), y = word(b, i);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+  }
+
+  // <0, 0, >0 as a goes before, with, after b.
+  int compare(const std::byte* a, const std::byte* b) const {
+    int c = tail(a, b, 0);
+    return reversed ? -c : c;
+  }
+};
+
+// The ordering of one sort. Within a block the key decides and the serial
+// breaks ties; the serial fall-back is never reversed, so equal keys stay in
+// creation order in both directions. The merge compares its key alone (for
+// the log-position order the serials, which follow the log as logOffset
+// does) and breaks ties by run.
 struct Ordering {
   std::size_t size;
-  std::size_t offset;
-  std::size_t length;
-  bool bytes;
   bool descending;
+  KeyView blockKey;
+  KeyView mergeKey;
 
   explicit Ordering(const SortKey& k)
       : size(k.recordSize),
-        offset(k.keyOffset),
-        length(k.keyLength),
-        bytes(k.comparison == SortComparison::Bytes),
-        descending(k.comparison == SortComparison::Bytes && k.direction == SortDirection::Descending) {}
-
-  int key(const std::byte* a, const std::byte* b) const {
-    if (bytes) {
-      int c = std::memcmp(a + offset, b + offset, length);
-      return descending ? -c : c;
-    }
-    std::uint32_t x = load32(a + offset), y = load32(b + offset);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
+        descending(k.comparison == SortComparison::Bytes && k.direction == SortDirection::Descending),
+        blockKey(k.keyOffset, k.keyLength, k.comparison == SortComparison::LogPosition, descending, k.recordSize),
+        mergeKey(k.comparison == SortComparison::LogPosition ? 0 : k.keyOffset,
+                 k.comparison == SortComparison::LogPosition ? 4 : k.keyLength,
+                 k.comparison == SortComparison::LogPosition, descending, k.recordSize) {}
 
   int full(const std::byte* a, const std::byte* b) const {
-    if (int c = key(a, b)) return c;
-    std::uint32_t x = load32(a), y = load32(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-
-  // The merge compares the key alone; the log-position order compares the
-  // serials, which follow the log as logOffset does.
-  int mergeKey(const std::byte* a, const std::byte* b) const {
-    if (bytes) return key(a, b);
+    if (int c = blockKey.compare(a, b)) return c;
     std::uint32_t x = load32(a), y = load32(b);
     return x < y ? -1 : (x > y ? 1 : 0);
   }
 };
 
+// Size is the record size when it is known at compile time (the title
+// record), else 0 and the size is taken from the ordering.
+template <std::size_t Size>
 void swapRecords(std::byte* a, std::byte* b, std::size_t size) {
-  if (a == b) return;
-  std::byte tmp[256];
-  while (size > 0) {
-    std::size_t n = size < sizeof tmp ? size : sizeof tmp;
-    std::memcpy(tmp, a, n);
-    std::memcpy(a, b, n);
-    std::memcpy(b, tmp, n);
-    a += n;
-    b += n;
-    size -= n;
+  if constexpr (Size != 0) {
+    std::byte tmp[Size];
+    std::memcpy(tmp, a, Size);
+    std::memcpy(a, b, Size);
+    std::memcpy(b, tmp, Size);
+  } else {
+    std::byte tmp[256];
+    while (size > 0) {
+      std::size_t n = size < sizeof tmp ? size : sizeof tmp;
+      std::memcpy(tmp, a, n);
+      std::memcpy(a, b, n);
+      std::memcpy(b, tmp, n);
+      a += n;
+      b += n;
+      size -= n;
+    }
   }
 }
 
+template <std::size_t Size>
 void quickSort(std::byte* base, std::uint32_t n, const Ordering& ord) {
-  const std::size_t sz = ord.size;
+  const std::size_t sz = Size != 0 ? Size : ord.size;
   auto at = [&](std::uint32_t i) { return base + static_cast<std::size_t>(i) * sz; };
+  auto swap = [&](std::byte* x, std::byte* y) {
+    if (x != y) swapRecords<Size>(x, y, sz);
+  };
   while (n > 1) {
     if (n == 2) {
-      if (ord.full(at(0), at(1)) > 0) swapRecords(at(0), at(1), sz);
+      if (ord.full(at(0), at(1)) > 0) swap(at(0), at(1));
       return;
     }
     // Median of three: first, middle and last put in order...
     std::byte* a = at(0);
     std::byte* m = at(n / 2);
     std::byte* z = at(n - 1);
-    if (ord.full(a, m) > 0) swapRecords(a, m, sz);
+    if (ord.full(a, m) > 0) swap(a, m);
     if (ord.full(m, z) > 0) {
-      swapRecords(m, z, sz);
-      if (ord.full(a, m) > 0) swapRecords(a, m, sz);
+      swap(m, z);
+      if (ord.full(a, m) > 0) swap(a, m);
     }
     if (n == 3) return;
     // ...and the median moved to the front as the pivot.
-    swapRecords(a, m, sz);
+    swap(a, m);
 
-    // Three groups: equal to the pivot at the front [0, eq), smaller ones
-    // after them [eq, lo), greater ones gathered at the end [hi, n).
-    std::uint32_t eq = 1, lo = 1, hi = n;
-    while (lo < hi) {
-      int c = ord.full(at(lo), a);
-      if (c < 0) {
-        ++lo;
-      } else if (c == 0) {
-        swapRecords(at(lo), at(eq), sz);
-        ++eq;
-        ++lo;
-      } else {
-        --hi;
-        swapRecords(at(lo), at(hi), sz);
+    // Three groups: records equal to the pivot collected at the front
+    // [0, eq), smaller ones after them [eq, i), greater ones gathered at the
+    // end [i, n). Scanning from both ends swaps only misplaced pairs.
+    std::uint32_t eq = 1, i = 1, j = n - 1;
+    for (;;) {
+      while (i <= j) {
+        int c = ord.full(at(i), a);
+        if (c > 0) break;
+        if (c == 0) swap(at(eq++), at(i));
+        ++i;
       }
+      while (i <= j && ord.full(at(j), a) > 0) --j;
+      if (i > j) break;
+      swap(at(i), at(j));
+      --j;
     }
     // The equal group goes between the smaller and the greater ones.
-    std::uint32_t less = lo - eq;
+    std::uint32_t less = i - eq;
     std::uint32_t moves = eq < less ? eq : less;
-    for (std::uint32_t i = 0; i < moves; ++i) swapRecords(at(i), at(lo - moves + i), sz);
-    std::uint32_t greater = n - hi;
+    for (std::uint32_t k = 0; k < moves; ++k) swap(at(k), at(i - moves + k));
+    std::uint32_t greater = n - i;
     // Recurse into the smaller part, go on with the larger one here.
     if (less <= greater) {
-      quickSort(base, less, ord);
-      base = at(hi);
+      quickSort<Size>(base, less, ord);
+      base = at(i);
       n = greater;
     } else {
-      quickSort(at(hi), greater, ord);
+      quickSort<Size>(at(i), greater, ord);
       n = less;
     }
   }
 }
+
+// The read-back buffer, straight from the system so that it goes back to
+// it as soon as the merge ends.
+struct Staging {
+  std::byte* data = nullptr;
+  std::size_t size = 0;
+  explicit Staging(std::size_t n) : size(n) {
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    data = static_cast<std::byte*>(p);
+  }
+  ~Staging() {
+    if (data) ::munmap(data, size);
+  }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+};
 
 // Closes and removes the work file on every way out of the merge: it never
 // outlives a sort, whether the sort succeeded or not.
@@ -206,7 +269,11 @@ SortKey titleSortKey(int choice, SortDirection direction) {
 
 void sortBlock(std::byte* records, std::uint32_t count, const SortKey& key) {
   if (count < 2) return;
-  quickSort(records, count, Ordering(key));
+  if (key.recordSize == sizeof(TitleRecord)) {
+    quickSort<sizeof(TitleRecord)>(records, count, Ordering(key));
+  } else {
+    quickSort<0>(records, count, Ordering(key));
+  }
 }
 
 Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::string& workFile) {
@@ -219,11 +286,10 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   // The read-back goes into a buffer of its own and reaches the blocks only
   // once the whole file has been read: a read that fails half-way must not
   // leave some records twice and others lost.
-  std::unique_ptr<std::byte[]> staging(new (std::nothrow) std::byte[total]);
+  Staging staging(total);
   const std::size_t n = runs.size();
-  std::unique_ptr<std::uint32_t[]> heap(new (std::nothrow) std::uint32_t[n]);
   std::unique_ptr<std::uint32_t[]> taken(new (std::nothrow) std::uint32_t[n]);
-  if (!staging || !heap || !taken) return failWith(ErrorCode::OutOfMemory);
+  if (!staging.data || !taken) return failWith(ErrorCode::OutOfMemory);
 
   WorkFile file;
   OpenOptions noLink;
@@ -236,42 +302,99 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   if (!out.ready()) return failWith(ErrorCode::OutOfMemory);
 
   auto head = [&](std::uint32_t r) { return runs[r].first + static_cast<std::size_t>(taken[r]) * sz; };
-  // True when run a's head goes out before run b's: the smaller key, and
-  // between equal keys the earlier run ascending, the later one descending.
+  // A loser tree over the runs: each pass from a leaf to the root costs one
+  // comparison a level, whatever the number of runs. Run a's head goes out
+  // before run b's on the smaller key, and between equal keys the earlier
+  // run first ascending, the later run first descending. Each leaf keeps
+  // the first eight key bytes of its head (turned round when descending, so
+  // that the smaller value always goes first) and its tie rank; a run that
+  // is used up gets the largest value and rank and loses to every other.
   const bool laterFirst = ord.descending;
-  auto before = [&](std::uint32_t a, std::uint32_t b) {
-    int c = ord.mergeKey(head(a), head(b));
-    if (c != 0) return c < 0;
-    return laterFirst ? a > b : a < b;
-  };
-
-  std::size_t live = 0;
-  for (std::uint32_t r = 0; r < n; ++r) {
-    taken[r] = 0;
-    if (runs[r].count > 0) heap[live++] = r;
-  }
-  auto siftDown = [&](std::size_t i) {
-    for (;;) {
-      std::size_t l = 2 * i + 1, best = i;
-      if (l < live && before(heap[l], heap[best])) best = l;
-      if (l + 1 < live && before(heap[l + 1], heap[best])) best = l + 1;
-      if (best == i) return;
-      std::swap(heap[i], heap[best]);
-      i = best;
+  std::size_t leaves = 1;
+  while (leaves < n) leaves *= 2;
+  std::unique_ptr<std::uint32_t[]> tree(new (std::nothrow) std::uint32_t[leaves]);
+  constexpr std::size_t cached = 4;  // key words kept at each leaf
+  std::unique_ptr<std::uint64_t[]> keys(new (std::nothrow) std::uint64_t[cached * leaves]);
+  std::unique_ptr<std::uint32_t[]> rank(new (std::nothrow) std::uint32_t[leaves]);
+  if (!tree || !keys || !rank) return failWith(ErrorCode::OutOfMemory);
+  const KeyView& mk = ord.mergeKey;
+  constexpr std::uint32_t usedUp = 0xFFFFFFFF;
+  auto setKey = [&](std::uint32_t r) {
+    const std::byte* h = head(r);
+    for (std::size_t w = 0; w < cached; ++w) {
+      std::uint64_t k = mk.word(h, w);
+      keys[cached * r + w] = mk.reversed ? ~k : k;
     }
   };
-  for (std::size_t i = live / 2; i-- > 0;) siftDown(i);
+  auto setUsedUp = [&](std::uint32_t r) {
+    for (std::size_t w = 0; w < cached; ++w) keys[cached * r + w] = ~std::uint64_t{0};
+    rank[r] = usedUp;
+  };
+  std::size_t live = 0;
+  for (std::uint32_t r = 0; r < leaves; ++r) {
+    if (r < n && runs[r].count > 0) {
+      taken[r] = 0;
+      setKey(r);
+      rank[r] = laterFirst ? static_cast<std::uint32_t>(n - 1 - r) : r;
+      ++live;
+    } else {
+      setUsedUp(r);
+    }
+  }
+  // Equal first words: the other cached words, the rest of the key, then
+  // the rank.
+  auto tie = [&](std::uint32_t a, std::uint32_t b) {
+    for (std::size_t w = 1; w < cached; ++w) {
+      std::uint64_t ka = keys[cached * a + w], kb = keys[cached * b + w];
+      if (ka != kb) return ka < kb;
+    }
+    if (rank[a] != usedUp && rank[b] != usedUp) {
+      int c = mk.tail(head(a), head(b), cached);
+      if (c != 0) return mk.reversed ? c > 0 : c < 0;
+    }
+    return rank[a] < rank[b];
+  };
+  auto beats = [&](std::uint32_t a, std::uint32_t b) {
+    std::uint64_t ka = keys[cached * a], kb = keys[cached * b];
+    if (__builtin_expect(ka == kb, 0)) return tie(a, b);
+    return ka < kb;
+  };
+  {
+    // Build: winners bottom-up, the loser of each match kept in its node.
+    std::unique_ptr<std::uint32_t[]> win(new (std::nothrow) std::uint32_t[2 * leaves]);
+    if (!win) return failWith(ErrorCode::OutOfMemory);
+    for (std::size_t i = 0; i < leaves; ++i) win[leaves + i] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = leaves - 1; i >= 1; --i) {
+      std::uint32_t a = win[2 * i], b = win[2 * i + 1];
+      bool aw = beats(a, b);
+      win[i] = aw ? a : b;
+      tree[i] = aw ? b : a;
+    }
+    tree[0] = win[1];
+  }
 
   while (live > 1) {
-    std::uint32_t r = heap[0];
+    std::uint32_t r = tree[0];
     KIRO_TRY(out.put(head(r), sz));
-    if (++taken[r] == runs[r].count) heap[0] = heap[--live];
-    siftDown(0);
+    if (++taken[r] == runs[r].count) {
+      setUsedUp(r);
+      --live;
+    } else {
+      setKey(r);
+    }
+    std::uint32_t cand = r;
+    for (std::size_t node = (leaves + r) / 2; node >= 1; node /= 2) {
+      std::uint32_t other = tree[node];
+      bool w = beats(other, cand);
+      tree[node] = w ? cand : other;
+      cand = w ? other : cand;
+    }
+    tree[0] = cand;
   }
   KIRO_TRY(out.flush());
   if (live == 1) {
     // The last run left goes out whole, in one write.
-    std::uint32_t r = heap[0];
+    std::uint32_t r = tree[0];
     KIRO_TRY(writeAll(file.fd, head(r), static_cast<std::size_t>(runs[r].count - taken[r]) * sz));
   }
 
@@ -280,7 +403,7 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   for (const SortRun& r : runs) {
     // One read a block, each block receiving as many records as it held.
     std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    auto got = readFile(file.fd, staging.get() + at, bytes);
+    auto got = readFile(file.fd, staging.data + at, bytes);
     if (!got) return Fail{got.error()};
     if (*got != bytes) return failWith(ErrorCode::ReadFault);  // the file came back short
     at += bytes;
@@ -288,7 +411,7 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   at = 0;
   for (const SortRun& r : runs) {
     std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    std::memcpy(r.first, staging.get() + at, bytes);
+    std::memcpy(r.first, staging.data + at, bytes);
     at += bytes;
   }
   return ok();
