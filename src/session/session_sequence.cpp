@@ -115,7 +115,9 @@ Step SessionLoop::choose() {
     }
     return Step::Open;
   }
-  if (optionOn(option::resume) && settings().config.resumeLogPath[0] != '\0') {
+  if (optionOn(option::resume)) {
+    // An empty or stale record fails at the open, which brings the
+    // selector up on the current directory.
     log_.logPath = settings().config.resumeLogPath;
     return Step::Open;
   }
@@ -154,7 +156,8 @@ Step SessionLoop::open() {
   Settings& s = settings();
   // A directory, a device or a FIFO is not a log: the selector opens on the
   // current directory, as for a name that cannot be opened.
-  auto fd = openFile(log_.logPath, OpenMode::ReadWrite, OpenOptions{.regularOnly = true});
+  auto fd = log_.logPath.empty() ? Result<int>(failWith(ErrorCode::NotFound))
+                                 : openFile(log_.logPath, OpenMode::ReadWrite, OpenOptions{.regularOnly = true});
   if (!fd) {
     log_.selectorStart = currentDirPattern();
     return Step::Select;

@@ -24,11 +24,9 @@ bool pathsSet = false;
 void writePlain(const char* text) { writeStderrText(text); }
 
 // A child program gets the terminal in its normal state and the program
-// takes it back afterwards; the caller redraws.
-void beforeChild() {
-  stopClock();
-  suspendTerminal();
-}
+// takes it back afterwards; the caller stops and restarts the clock and
+// redraws.
+void beforeChild() { suspendTerminal(); }
 
 void afterChild() { resumeTerminal(); }
 

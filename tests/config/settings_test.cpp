@@ -212,7 +212,8 @@ TEST_F(SettingsFile, FinishLogSessionStoresPathAndStamp) {
   EXPECT_EQ(saved.substr(258, 4), "\x04\x03\x02\x01");
 
   // A path longer than the field is not stored cut.
-  std::string longPath = "/" + std::string(70, 'd') + "/x.log";
+  std::string longPath(1, '/');
+  longPath.append(70, 'd').append("/x.log");
   finishLogSession(longPath);
   EXPECT_EQ(settings().config.resumeLogPath[0], '\0');
   EXPECT_EQ(settings().config.resumeLogTime, 0);

@@ -79,7 +79,9 @@ TEST(CommandLine, UsageHasThirteenLinesAndOneMoreLineFeed) {
   for (std::size_t at = u.find("\r\n"); at != std::string_view::npos; at = u.find("\r\n", at + 2)) ++lines;
   EXPECT_EQ(lines, 13);
   EXPECT_EQ(u.substr(0, 42), "  Usage      KIRO [/|-option] [filename]\r\n");
-  EXPECT_EQ(u.substr(42, 69), "  " + std::string(65, '-') + "\r\n");
+  std::string rule(2, ' ');
+  rule.append(65, '-').append("\r\n");
+  EXPECT_EQ(u.substr(42, 69), rule);
   EXPECT_TRUE(u.ends_with("\r\n\n"));
 }
 
@@ -135,9 +137,11 @@ TEST_F(ExpandPath, TildeIsTheHomeDirectory) {
   std::string p = "~/a.log";
   ASSERT_TRUE(expandPath(p));
   EXPECT_EQ(p, base + "a.log");
-  p = "~";
+  p.assign(1, '~');
   ASSERT_TRUE(expandPath(p));
-  EXPECT_EQ(p, base.substr(0, base.size() - 1) + "/*");
+  std::string homePattern = base;  // base ends with '/'
+  homePattern.push_back('*');
+  EXPECT_EQ(p, homePattern);
   if (old) ::setenv("HOME", keep.c_str(), 1);
   else ::unsetenv("HOME");
 }
