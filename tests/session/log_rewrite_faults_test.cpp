@@ -1,0 +1,201 @@
+// The log rewrite against failing file calls: each write, the flush, the
+// creation of KIRO.TMP and the rename fail in turn through the file
+// services' fault seam, and the log must come out of every failure byte for
+// byte as it was.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "../../tools/log_generator.h"
+#include "platform/dos/fault_plan.h"
+#include "session/log_rewrite.h"
+#include "session/log_rewrite_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+using test::RecordingUi;
+using test::ScannedFile;
+using test::TempDir;
+
+// A generated log of about `size` bytes: several sink blocks, so that a
+// rewrite makes several writes.
+const std::string& generatedLog() {
+  static const std::string bytes = [] {
+    TempDir dir;
+    std::string path = dir.file("gen.log");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    kirotools::Generator(7, 3u << 20, out, nullptr).run();
+    std::fclose(out);
+    return TempDir::read(path);
+  }();
+  return bytes;
+}
+
+// Every seventh message deleted, every eleventh cut.
+void flagSome(TitleStore& store) {
+  for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
+    if (i % 7 == 3) store.recordAt(i).flags |= FlagDeleted;
+    if (i % 11 == 5) store.recordAt(i).flags |= FlagCut;
+  }
+}
+
+// What the rewrite gives without any fault.
+const std::string& cleanRewrite() {
+  static const std::string bytes = [] {
+    TempDir dir;
+    ScannedFile file(dir, generatedLog());
+    flagSome(file.store);
+    RecordingUi ui;
+    if (!file.rewrite(ui)) return std::string();
+    return TempDir::read(file.path);
+  }();
+  return bytes;
+}
+
+struct Outcome {
+  Status status;
+  RecordingUi ui;
+  std::string log;
+  bool tempLeft = false;
+  int calls = 0;  // calls of the faulted kind the rewrite made
+};
+
+Outcome rewriteWith(const FaultPlan& plan, FaultOp op, int retries = 0) {
+  TempDir dir;
+  ScannedFile file(dir, generatedLog());
+  EXPECT_TRUE(file.scanned());
+  flagSome(file.store);
+  Outcome o;
+  o.ui.retries = retries;
+  {
+    ScopedFaultPlan guard(plan);
+    o.status = file.rewrite(o.ui);
+    o.calls = faultCallCount(op);
+  }
+  o.log = TempDir::read(file.path);
+  o.tempLeft = test::exists(dir.file("KIRO.TMP"));
+  return o;
+}
+
+TEST(LogRewriteFaults, TheCleanRewriteDropsSomething) {
+  ASSERT_FALSE(cleanRewrite().empty());
+  EXPECT_LT(cleanRewrite().size(), generatedLog().size());
+}
+
+TEST(LogRewriteFaults, EachFailedWriteLeavesTheLogAsItWas) {
+  struct Kind {
+    const char* name;
+    int err;             // 0: a short write
+    RewriteNotice notice;  // shown unless the critical-error prompt was
+    bool critical;
+  } kinds[] = {
+      {"disk full", ENOSPC, RewriteNotice::DiskFull, false},
+      {"short write", 0, RewriteNotice::DiskFull, false},
+      {"I/O error", EIO, RewriteNotice::Failed, true},
+      {"write-protected", EROFS, RewriteNotice::Failed, true},
+  };
+  for (const Kind& k : kinds) {
+    int writes = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(k.name) + ", write " + std::to_string(n));
+      FaultPlan plan;
+      if (k.err)
+        plan.failNth(FaultOp::Write, n, k.err);
+      else
+        plan.shortWriteNth(n, 100);
+      Outcome o = rewriteWith(plan, FaultOp::Write);
+      if (o.calls < n) {
+        // Past the last write: the rewrite went through.
+        ASSERT_TRUE(o.status);
+        EXPECT_EQ(o.log, cleanRewrite());
+        break;
+      }
+      ASSERT_FALSE(o.status);
+      EXPECT_EQ(o.log, generatedLog());
+      EXPECT_FALSE(o.tempLeft);
+      EXPECT_EQ(o.ui.beeps, 1);
+      if (k.critical) {
+        EXPECT_EQ(o.ui.prompts, 1);
+        EXPECT_TRUE(o.ui.notices.empty());
+      } else {
+        EXPECT_EQ(o.ui.prompts, 0);
+        EXPECT_EQ(o.ui.notices, std::vector<RewriteNotice>{k.notice});
+      }
+      EXPECT_FALSE(o.ui.progressOpen);
+      writes = n;
+    }
+    EXPECT_GE(writes, 3) << k.name;  // the log took several writes
+  }
+}
+
+TEST(LogRewriteFaults, ARetriedWriteGoesOnWhereItStopped) {
+  FaultPlan plan;
+  plan.failNth(FaultOp::Write, 2, EIO);
+  Outcome o = rewriteWith(plan, FaultOp::Write, 1);
+  ASSERT_TRUE(o.status);
+  EXPECT_EQ(o.ui.prompts, 1);
+  EXPECT_EQ(o.log, cleanRewrite());
+  EXPECT_FALSE(o.tempLeft);
+}
+
+TEST(LogRewriteFaults, AFailedFlushCreateOrRenameLeavesTheLogAsItWas) {
+  struct Case {
+    const char* name;
+    FaultOp op;
+    int err;
+    int prompts;
+    std::vector<RewriteNotice> notices;
+  } cases[] = {
+      {"flush of KIRO.TMP, I/O error", FaultOp::Fsync, EIO, 0, {RewriteNotice::Failed}},
+      {"flush of KIRO.TMP, disk full", FaultOp::Fsync, ENOSPC, 0, {RewriteNotice::DiskFull}},
+      {"create, write-protected", FaultOp::Open, EROFS, 1, {}},
+      {"create, permission", FaultOp::Open, EACCES, 0, {RewriteNotice::Failed}},
+      {"rename, I/O error", FaultOp::Rename, EIO, 1, {}},
+      {"rename, permission", FaultOp::Rename, EACCES, 0, {RewriteNotice::Failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultPlan plan;
+    plan.failNth(c.op, 1, c.err);
+    Outcome o = rewriteWith(plan, c.op);
+    ASSERT_FALSE(o.status);
+    EXPECT_EQ(o.log, generatedLog());
+    EXPECT_FALSE(o.tempLeft);
+    EXPECT_EQ(o.ui.prompts, c.prompts);
+    EXPECT_EQ(o.ui.notices, c.notices);
+    EXPECT_FALSE(o.ui.progressOpen);
+  }
+}
+
+TEST(LogRewriteFaults, RetriedCreateAndRenameGoThrough) {
+  for (FaultOp op : {FaultOp::Open, FaultOp::Rename}) {
+    SCOPED_TRACE(op == FaultOp::Open ? "create" : "rename");
+    FaultPlan plan;
+    plan.failNth(op, 1, EIO);
+    Outcome o = rewriteWith(plan, op, 1);
+    ASSERT_TRUE(o.status);
+    EXPECT_EQ(o.ui.prompts, 1);
+    EXPECT_EQ(o.log, cleanRewrite());
+    EXPECT_FALSE(o.tempLeft);
+  }
+}
+
+// Once the rename is done the log is the new one; a directory that cannot
+// be flushed does not make that a failure.
+TEST(LogRewriteFaults, AFailedDirectoryFlushAfterTheRenameStillSucceeds) {
+  FaultPlan plan;
+  plan.failNth(FaultOp::Fsync, 2, EIO);
+  Outcome o = rewriteWith(plan, FaultOp::Fsync);
+  ASSERT_GE(o.calls, 2);
+  ASSERT_TRUE(o.status);
+  EXPECT_EQ(o.log, cleanRewrite());
+  EXPECT_TRUE(o.ui.notices.empty());
+}
+
+}  // namespace
+}  // namespace kiro
