@@ -1,0 +1,104 @@
+// A rewrite killed at any moment: the log is always either the old content
+// or the new, never a mix, never missing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "../../tools/log_generator.h"
+#include "session/log_rewrite.h"
+#include "session/log_rewrite_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+using test::RecordingUi;
+using test::ScannedFile;
+using test::TempDir;
+using Clock = std::chrono::steady_clock;
+
+void flagSome(TitleStore& store) {
+  for (std::uint32_t i = 0; i < store.fullCount(); i += 5) store.recordAt(i).flags |= FlagDeleted;
+}
+
+// Scans and rewrites the log at `path` in a child process; the child's
+// pid, or -1.
+pid_t startRewrite(const std::string& path) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int rc = 1;
+  {
+    ScannedFile file(path);
+    if (file.scanned()) {
+      flagSome(file.store);
+      RecordingUi ui;
+      rc = file.rewrite(ui) ? 0 : 2;
+    }
+  }
+  ::_exit(rc);
+}
+
+TEST(LogRewriteKill, TheLogIsAlwaysTheOldOrTheNewContent) {
+  TempDir dir;
+  std::string log = dir.file("capture.log");
+  std::string oldBytes;
+  {
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    kirotools::Generator(11, 12u << 20, out, nullptr).run();
+    std::fclose(out);
+    oldBytes = TempDir::read(log);
+  }
+
+  // One whole run first: the new content and how long a run takes.
+  auto t0 = Clock::now();
+  pid_t pid = startRewrite(log);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto whole = Clock::now() - t0;
+  std::string newBytes = TempDir::read(log);
+  ASSERT_NE(newBytes, oldBytes);
+
+  // Kill moments spread over the whole run and a little past it, each
+  // shifted by a random amount.
+  const int kills = 14;
+  std::uint32_t seed = static_cast<std::uint32_t>(Clock::now().time_since_epoch().count());
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole) * 6 / 5;
+  int sawOld = 0, sawNew = 0;
+  for (int i = 0; i < kills; ++i) {
+    test::writeFile(log, oldBytes);
+    ::unlink(dir.file("KIRO.TMP").c_str());
+    auto step = span / kills;
+    auto at = step * i + std::chrono::microseconds(rng() % static_cast<std::uint32_t>(step.count() + 1));
+    pid = startRewrite(log);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(at);
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    std::string now = TempDir::read(log);
+    ASSERT_TRUE(test::exists(log)) << "kill " << i;
+    if (now == oldBytes)
+      ++sawOld;
+    else if (now == newBytes)
+      ++sawNew;
+    else
+      FAIL() << "kill " << i << " after " << at.count() << " us left " << now.size() << " bytes of neither content";
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+}  // namespace
+}  // namespace kiro
