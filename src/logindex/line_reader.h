@@ -77,7 +77,6 @@ class LogReader {
 
  private:
   void fillWindow(std::uint32_t chunk);
-  std::uint8_t byteAt(std::size_t i) const { return window_[i]; }
   std::uint32_t nextSub();
   ReadStatus copyLine(char* buf);
 
@@ -92,8 +91,7 @@ class LogReader {
   std::uint32_t lineLength_ = 0;
   bool atEnd_ = false;              // EndOfLog handed out
   bool tooLong_ = false;            // LineTooLong handed out
-  bool loneSeen_ = false;           // a lone 0x1A was handed out at loneAt_
-  std::uint32_t loneAt_ = 0;
+  std::uint32_t loneAt_ = 0xFFFFFFFFu;  // where a lone 0x1A was handed out: the log ends behind it
   std::uint64_t fillCount_ = 0;
 };
 

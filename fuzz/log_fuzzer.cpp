@@ -1,0 +1,152 @@
+// Any bytes as a log: the reader must hand out exactly the lines a plain
+// whole-file reading gives (by copy and by view, wherever a 64512-byte
+// chunk happens to end), and the scanner must build a well-formed index or
+// report nothing found, never reading outside a buffer.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "logindex/line_classifier.h"
+#include "logindex/line_reader.h"
+#include "logindex/log_scanner.h"
+
+using namespace kiro;
+
+namespace {
+
+struct Line {
+  std::uint32_t start;
+  std::string bytes;
+};
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The lines of `f` without any window: up to an LF, or up to a 0x1A, which
+// ends the log (a lone one is handed out as a line of its own first).
+std::vector<Line> wholeFileLines(const std::string& f, ReadStatus& end) {
+  std::vector<Line> lines;
+  auto byte = [&](std::size_t i) { return i < f.size() ? static_cast<std::uint8_t>(f[i]) : 0x1A; };
+  std::size_t s = 0;
+  for (;;) {
+    std::size_t j = s;
+    for (;;) {
+      std::uint8_t b = byte(j);
+      if (b == 0x1A) {
+        if (j > s) break;
+        end = ReadStatus::EndOfLog;
+        if (byte(j + 1) != 0x1A) lines.push_back({static_cast<std::uint32_t>(s), "\x1A"});
+        return lines;
+      }
+      ++j;
+      if (j - s > LogReader::maxLineBytes) {
+        end = ReadStatus::LineTooLong;
+        return lines;
+      }
+      if (b == '\n') break;
+    }
+    lines.push_back({static_cast<std::uint32_t>(s), f.substr(s, j - s)});
+    s = j;
+  }
+}
+
+std::vector<Line> readerLines(LogReader& r, bool views, ReadStatus& end) {
+  std::vector<Line> lines;
+  static char buf[LogReader::lineBufferSize];
+  for (;;) {
+    ReadStatus st;
+    std::string bytes;
+    if (views) {
+      LineView v;
+      st = r.readLineView(v);
+      bytes.assign(v.data, v.length);
+    } else {
+      st = r.readLine(buf);
+      bytes.assign(buf, r.lineLength());
+      check(buf[r.lineLength()] == '\0');
+    }
+    if (st != ReadStatus::Line) {
+      end = st;
+      return lines;
+    }
+    check(bytes.size() == r.lineLength());
+    lines.push_back({r.lineStart(), bytes});
+  }
+}
+
+bool same(const std::vector<Line>& a, const std::vector<Line>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].start != b[i].start || a[i].bytes != b[i].bytes) return false;
+  return true;
+}
+
+bool terminatedWithin(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte places the rest near the end of the first chunk (or at
+  // the start of the file), so that lines and end marks straddle it.
+  std::string file;
+  if (data[0] & 0x80) {
+    std::size_t back = (data[0] & 0x7F) * 3 + 1;
+    std::string filler(62, 'f');
+    filler += "\r\n";
+    while (file.size() + filler.size() <= LogReader::chunkSize - back) file += filler;
+    file.append(LogReader::chunkSize - back - file.size(), 'g');
+    file += "\r\n";
+  }
+  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  int fd = ::memfd_create("log", 0);
+  if (fd < 0) return 0;
+  check(::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()));
+
+  LogReader reader;
+  check(reader.openReadBuffer(fd).has_value());
+  ReadStatus wantEnd{}, copyEnd{}, viewEnd{};
+  std::vector<Line> want = wholeFileLines(file, wantEnd);
+  std::vector<Line> byCopy = readerLines(reader, false, copyEnd);
+  check(same(byCopy, want) && copyEnd == wantEnd);
+  reader.seekTo(0);
+  std::vector<Line> byView = readerLines(reader, true, viewEnd);
+  check(same(byView, want) && viewEnd == wantEnd);
+  // A seek back to any line start reads that line again.
+  if (!want.empty()) {
+    const Line& l = want[data[size - 1] % want.size()];
+    reader.seekTo(l.start);
+    static char buf[LogReader::lineBufferSize];
+    check(reader.readLine(buf) == ReadStatus::Line && std::string(buf, reader.lineLength()) == l.bytes);
+  }
+
+  TitleStore store;
+  Status st = scanLog(reader, store);
+  if (!st) {
+    check(st.error().code == ErrorCode::NothingFound && !store.exists());
+  } else {
+    for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
+      const TitleRecord& r = store.recordAt(i);
+      check(r.serial == i && r.logOffset < file.size() + 1 && r.lineNumber >= 1);
+      check(terminatedWithin(r.authorId, sizeof r.authorId) && terminatedWithin(r.postDate, sizeof r.postDate) &&
+            terminatedWithin(r.titleLine, sizeof r.titleLine));
+      check(std::strpbrk(r.titleLine, "\r\n") == nullptr);
+      // Read the message as the viewer does: from its first line to the
+      // next header or prompt.
+      reader.seekTo(r.logOffset);
+      static char buf[LogReader::lineBufferSize];
+      for (int n = 0; n < 50 && reader.readLine(buf) == ReadStatus::Line; ++n)
+        if (n > 0 && isMessageEnd(buf, reader.lineLength())) break;
+    }
+  }
+  reader.closeReadBuffer();
+  ::close(fd);
+  return 0;
+}
