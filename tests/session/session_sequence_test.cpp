@@ -32,8 +32,9 @@ std::string sampleLog() { return test::TempDir::read(std::string(KIRO_SOURCE_DIR
 // what was shown.
 class SessionRun {
  public:
-  SessionRun(const test::TempDir& dir, std::uint8_t flags, std::string logPath = "")
-      : dir_(dir), flags_(flags), logPath_(std::move(logPath)) {}
+  SessionRun(const test::TempDir& dir, std::uint8_t flags, std::string logPath = "",
+             std::function<void(ScriptedKeySource&)> script = {})
+      : dir_(dir), flags_(flags), logPath_(std::move(logPath)), script_(std::move(script)) {}
 
   // The child's body.
   void operator()() const {
@@ -50,6 +51,7 @@ class SessionRun {
       std::ofstream(screensPath, std::ios::app) << d.dump() << "\n";
     };
     static ScriptedKeySource keys;
+    if (script_) script_(keys);
     keys.whenExhausted(KeyEsc);
     setKeySource(&keys);
     runSessionBody();
@@ -63,6 +65,7 @@ class SessionRun {
   const test::TempDir& dir_;
   std::uint8_t flags_;
   std::string logPath_;
+  std::function<void(ScriptedKeySource&)> script_;
 };
 
 std::uint16_t wordAt(const std::string& cfg, std::size_t off) {
@@ -97,25 +100,80 @@ TEST(SessionSequence, NamedLogIsListedAndTheResumeRecordWritten) {
   EXPECT_EQ(test::TempDir::read(log), sampleLog());
 }
 
-TEST(SessionSequence, ResumeReopensTheLastLog) {
+void patchCurrentTitle(const std::string& cfgPath, std::uint32_t value) {
+  std::string cfg = test::TempDir::read(cfgPath);
+  for (int i = 0; i < 4; ++i) cfg[cfg::currentTitle + i] = static_cast<char>(value >> (8 * i));
+  std::ofstream(cfgPath, std::ios::binary | std::ios::trunc) << cfg;
+}
+
+std::uint32_t storedCurrentTitle(const std::string& cfg) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(cfg[cfg::currentTitle + i])) << (8 * i);
+  return v;
+}
+
+TEST(SessionSequence, ResumeReopensTheLastLogOnTheLastTitle) {
   test::TempDir dir;
   std::string log = dir.write("sample.log", sampleLog());
+  std::string cfgPath = dir.path() + "/prog/KIRO.CFG";
   setMtime(log, 946684800);
   SessionRun first(dir, option::fileGiven | option::noQuitQuery, log);
   EXPECT_EXIT(first(), ::testing::ExitedWithCode(0), "");
-  // The log changes between the two runs: only a second session on that
-  // log can record the new stamp.
-  setMtime(log, 978307200);  // 2001-01-01 UTC
+
+  // The same log, unchanged: the list opens on the stored title, which
+  // stays the resume position.
+  patchCurrentTitle(cfgPath, 5);
   std::remove(dir.file("screens").c_str());
   SessionRun second(dir, option::resume | option::noQuitQuery);
   EXPECT_EXIT(second(), ::testing::ExitedWithCode(0), "");
-  std::string cfg = second.config();
+  EXPECT_EQ(storedCurrentTitle(second.config()), 5u);
+  EXPECT_NE(second.screens().find("[ sample.log ]"), std::string::npos);
+
+  // The log changed since (the terminal program appended to it): the list
+  // starts at the first title, and the new stamp is recorded.
+  patchCurrentTitle(cfgPath, 5);
+  setMtime(log, 978307200);
+  SessionRun third(dir, option::resume | option::noQuitQuery);
+  EXPECT_EXIT(third(), ::testing::ExitedWithCode(0), "");
+  std::string cfg = third.config();
+  EXPECT_EQ(storedCurrentTitle(cfg), 0u);
   FindBuffer found;
   ASSERT_TRUE(findEntry(log, found));
   EXPECT_EQ(std::string(cfg.c_str() + cfg::resumeLogPath), log);
   EXPECT_EQ(wordAt(cfg, cfg::resumeLogDate), found.date);
   EXPECT_EQ(wordAt(cfg, cfg::resumeLogTime), found.time);
-  EXPECT_NE(second.screens().find("[ sample.log ]"), std::string::npos);
+
+  // A file named on the command line never resumes, whatever the option says.
+  patchCurrentTitle(cfgPath, 5);
+  setMtime(log, 978307200);
+  SessionRun named(dir, option::fileGiven | option::resume | option::noQuitQuery, log);
+  EXPECT_EXIT(named(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(storedCurrentTitle(named.config()), 5u);  // untouched: no placement was tried
+}
+
+TEST(SessionSequence, TheRewriteAnswerDecidesWhetherTheLogChanges) {
+  const std::string original = sampleLog();
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    test::TempDir dir;
+    std::string log = dir.write("sample.log", original);
+    // DEL flags the first title, ESC quits, and the rewrite question gets
+    // the answer.
+    SessionRun run(dir, option::fileGiven | option::noQuitQuery, log, [answer](ScriptedKeySource& keys) {
+      keys.key(KeyDel).key(KeyEsc).text(answer);
+    });
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    std::string after = test::TempDir::read(log);
+    if (*answer == 'n') {
+      EXPECT_EQ(after, original);
+    } else {
+      EXPECT_LT(after.size(), original.size());
+    }
+    EXPECT_NE(::access(dir.file("KIRO.TMP").c_str(), F_OK), 0);
+    FindBuffer found;
+    ASSERT_TRUE(findEntry(log, found));
+    EXPECT_EQ(wordAt(run.config(), cfg::resumeLogDate), found.date);
+  }
 }
 
 TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
