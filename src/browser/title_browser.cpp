@@ -28,9 +28,14 @@ constexpr int firstTitleRow = 4;
 constexpr int barColumn = 2;
 constexpr int barCells = 77;
 
-// The band behind the header row: a white panel with a black border, its
-// inside covering row 2.
-void paintHeaderBand() { graphics().fillBox(0, 30, 639, 49, 8, 7); }
+// The band behind the header row (a white panel with a black border, its
+// inside covering row 2) and the plain panel behind the title rows, which
+// also takes away the opening screen's banner.
+void paintHeaderBand() {
+  GraphicsPlane& g = graphics();
+  g.fillBox(6, 30, 633, 49, 8, 7);
+  g.fillBox(6, 52, 633, 16 * listState().fkeyRow - 8, 0, 0);
+}
 
 std::uint8_t& titleColumn() { return settings().session.titleColumn; }
 
