@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
+#include "platform/dos/fault_plan.h"
+#include "platform/input/key_code.h"
+#include "platform/input/scripted_key_source.h"
+#include "platform/screen/headless_display.h"
+#include "platform/screen/text_screen.h"
 #include "session/log_rewrite_fixture.h"
 #include "support/sjis_convert.h"
 #include "support/temp_dir.h"
@@ -350,6 +356,60 @@ TEST(LogRewrite, CopyReportsWhereTheLinesEndAndWhatWasDropped) {
   EXPECT_EQ(r->droppedMessages, 1u);
   EXPECT_EQ(r->droppedBytes, f.log.size() - f.kept.size());
   EXPECT_EQ(sink.bytes + f.log.substr(r->tailOffset), f.kept);
+}
+
+// The screen form of the notices: a framed window on rows 10 to 12 with the
+// text on row 11, a beep unless beepOff, a key wait, and the screen given
+// back afterwards.
+TEST(LogRewrite, ShowsItsNoticesOnTheScreenAndWaitsForAKey) {
+  Fixture f = build(join({board('-', 1, "消す"), {" 番号またはコマンド=Q"}}));
+  struct Case {
+    const char* name;
+    bool diskFull;  // else the log is cut shorter
+    bool beepOff;
+    int column;
+    const char* text;
+  } cases[] = {
+      {"disk full", true, false, 20, "ディスクの容量不足のため処理を中断します"},
+      {"changed log, beep off", false, true, 18, "ログファイルが変更されているため修正しません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScannedFile file(dir, f.log);
+    ASSERT_TRUE(file.scanned());
+    file.store.recordAt(0).flags |= FlagDeleted;
+    if (!c.diskFull) {
+      ASSERT_EQ(::truncate(file.path.c_str(), 5), 0);
+    }
+    resetSettings();
+    if (c.beepOff) settings().session.optionFlags |= option::beepOff;
+    textScreen().clearScreen();
+    HeadlessDisplay display;
+    ScriptedKeySource keys;
+    keys.key(KeyEsc);
+    setKeySource(&keys);
+    std::string shown, frame;
+    display.onPresent = [&](const HeadlessDisplay& d) {
+      shown = d.text(11, c.column, static_cast<int>(test::sjis(c.text).size()));
+      frame = d.row(10);
+    };
+    FaultPlan plan;
+    if (c.diskFull) plan.failNth(FaultOp::Write, 1, ENOSPC);
+    Status st = [&] {
+      ScopedFaultPlan guard(plan);
+      return rewriteLog(file.scan, file.fd, file.reader, file.store);
+    }();
+    setKeySource(nullptr);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(shown, c.text);
+    EXPECT_FALSE(frame.empty());
+    EXPECT_EQ(keys.remaining(), 0u);
+    EXPECT_EQ(display.beepCount(), c.beepOff ? 0 : 1);
+    display.capture();
+    for (int r = 10; r <= 12; ++r) EXPECT_EQ(display.row(r), "") << r;
+    resetSettings();
+  }
 }
 
 }  // namespace
