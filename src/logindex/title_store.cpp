@@ -32,11 +32,15 @@ void TitleStore::commit() {
 }
 
 void TitleStore::setHeaderOffset(std::uint32_t serial, std::uint32_t offset) {
-  if (!headerOffsets_.empty() && headerOffsets_.back().serial == serial) {
-    headerOffsets_.back().offset = offset;
+  // The scanner sets them in serial order; keep the table sorted anyway so
+  // that the lookup stays right whoever calls.
+  auto it = std::lower_bound(headerOffsets_.begin(), headerOffsets_.end(), serial,
+                             [](const HeaderOffset& h, std::uint32_t s) { return h.serial < s; });
+  if (it != headerOffsets_.end() && it->serial == serial) {
+    it->offset = offset;
     return;
   }
-  headerOffsets_.push_back({serial, offset});
+  headerOffsets_.insert(it, {serial, offset});
 }
 
 std::uint32_t TitleStore::headerOffset(const TitleRecord& r) const {

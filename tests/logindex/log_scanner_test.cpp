@@ -304,7 +304,11 @@ TEST(ScanLog, ShowsTheNoticeOnceAndStartsFromTheTop) {
 // Records that cross a block: 555 per block, serials in log order.
 TEST(ScanLog, ManyRecordsFillBlocksInOrder) {
   std::string log = sjis("ライブラリィ\r\n");
-  for (int i = 1; i <= 600; ++i) log += "#" + std::to_string(i) + " x\r\n";
+  for (int i = 1; i <= 600; ++i) {
+    log += '#';
+    log += std::to_string(i);
+    log += " x\r\n";
+  }
   auto s = scanBytes(log);
   ASSERT_EQ(s.store.fullCount(), 600u);
   EXPECT_EQ(s.store.blockCount(), 2u);
