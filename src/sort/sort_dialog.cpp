@@ -1,22 +1,182 @@
 #include "sort/sort_dialog.h"
 
+#include "config/settings.h"
+#include "logindex/log_scanner.h"
+#include "platform/dos/file_services.h"
+#include "platform/input/key_code.h"
+#include "platform/input/keyboard.h"
+#include "platform/screen/display.h"
+#include "platform/screen/text_screen.h"
+#include "platform/sound/beep.h"
+#include "sort/sort_texts.h"
 #include "sort/title_sort.h"
 
 namespace kiro {
+namespace {
 
-// FIXME: the dialog itself lands with the screen and key layers.
-SortDialogResult sortDialog(TitleStore&) { return SortDialogResult::Cancelled; }
+constexpr std::uint8_t keyColumn = 20;
+constexpr std::uint8_t orderColumn = 40;
+constexpr std::uint8_t firstChoiceRow = 9;
+constexpr std::uint8_t logOrderRow = 14;  // "解除"
 
-ChosenItem chooseItem(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t currentRow) {
-  ChosenItem c;
-  c.row = currentRow;
-  return c;
+void beepUnlessOff() {
+  if (!optionOn(option::beepOff)) beep();
 }
 
+bool isReturn(KeyCode k) { return charCode(k) == 0x0D; }
+bool isEsc(KeyCode k) { return charCode(k) == 0x1B && scanCode(k) == ScanEsc; }
+
+// The notice of a window that could not be had, in a smaller window.
+void memoryNotice() {
+  Settings& s = settings();
+  TextScreen& screen = textScreen();
+  beepUnlessOff();
+  WindowSave w = screen.openWindow(WindowRect{22, 10, 57, 12, s.accentAttr});
+  screen.putText(11, 24, s.accentAttr, sort_text::textNoMemory);
+  readKey();
+  screen.closeWindow(w);
+}
+
+enum class Confirm : std::uint8_t { Start, Back, Cancel };
+
+Confirm confirmStart() {
+  Settings& s = settings();
+  TextScreen& screen = textScreen();
+  beepUnlessOff();
+  screen.putText(16, 20, s.textAttr, sort_text::textStartQuestion);
+  screen.setCursorPos(16, 54);
+  screen.setCursorShape(CursorBlink::Normal, CursorForm::Block);
+  Confirm answer;
+  for (;;) {
+    KeyCode k = waitKey();
+    if (scanCode(k) == ScanY || isReturn(k)) {
+      answer = Confirm::Start;
+      break;
+    }
+    if (scanCode(k) == ScanN) {
+      answer = Confirm::Back;
+      break;
+    }
+    if (isEsc(k)) {
+      answer = Confirm::Cancel;
+      break;
+    }
+  }
+  screen.cursorOff();
+  return answer;
+}
+
+}  // namespace
+
+ChosenItem chooseItem(std::uint8_t column, std::uint8_t firstRow, std::uint8_t count, std::uint8_t currentRow) {
+  Settings& s = settings();
+  TextScreen& screen = textScreen();
+  ChosenItem result;
+  if (count == 0) return result;
+  std::uint8_t lastRow = static_cast<std::uint8_t>(firstRow + count - 1);
+  std::uint8_t row = currentRow < firstRow || currentRow > lastRow ? firstRow : currentRow;
+  for (;;) {
+    for (std::uint8_t r = firstRow; r <= lastRow; ++r) {
+      if (r == row) {
+        screen.putText(r, column, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::markOn);
+      } else {
+        screen.putText(r, column, s.textAttr, sort_text::markOff);
+      }
+    }
+    KeyCode k = waitKey();
+    std::uint8_t scan = scanCode(k);
+    if (scan == ScanUp) {
+      row = row == firstRow ? lastRow : static_cast<std::uint8_t>(row - 1);
+    } else if (scan == ScanDown) {
+      row = row == lastRow ? firstRow : static_cast<std::uint8_t>(row + 1);
+    } else if (isReturn(k) || scan == ScanLeft || scan == ScanRight) {
+      screen.putText(row, column, s.accentAttr, sort_text::markOn);
+      result.accepted = true;
+      result.row = row;
+      result.key = k;
+      return result;
+    } else if (isEsc(k)) {
+      result.row = row;
+      return result;
+    }
+  }
+}
+
+SortDialogResult sortDialog(TitleStore& store) {
+  Settings& s = settings();
+  TextScreen& screen = textScreen();
+  WindowSave window = screen.openWindow(WindowRect{18, 6, 61, 19, s.titleAttr});
+  if (!window) {
+    memoryNotice();
+    return SortDialogResult::Cancelled;
+  }
+  screen.putText(7, 20, s.accentAttr, sort_text::textChooseKey);
+  for (std::uint8_t i = 0; i < 6; ++i) screen.putText(firstChoiceRow + i, keyColumn, s.textAttr, sort_text::choiceRows[i]);
+  screen.putText(firstChoiceRow, keyColumn, s.accentAttr, sort_text::markOn);
+  screen.putText(firstChoiceRow, orderColumn, s.accentAttr, sort_text::markOn);
+
+  std::uint8_t keyRow = firstChoiceRow;
+  std::uint8_t orderRow = firstChoiceRow;
+  for (;;) {
+    ChosenItem key = chooseItem(keyColumn, firstChoiceRow, 6, keyRow);
+    if (!key.accepted) {
+      screen.closeWindow(window);
+      return SortDialogResult::Cancelled;
+    }
+    keyRow = key.row;
+    if (keyRow != logOrderRow) {
+      ChosenItem order = chooseItem(orderColumn, firstChoiceRow, 2, orderRow);
+      if (!order.accepted) {
+        screen.closeWindow(window);
+        return SortDialogResult::Cancelled;
+      }
+      orderRow = order.row;
+      if (!isReturn(order.key)) continue;  // LEFT or RIGHT: back to the keys
+    }
+    Confirm c = confirmStart();
+    if (c == Confirm::Cancel) {
+      screen.closeWindow(window);
+      return SortDialogResult::Cancelled;
+    }
+    if (c == Confirm::Start) break;
+  }
+
+  const int choice = keyRow - firstChoiceRow;
+  const bool descending = choice != 5 && orderRow != firstChoiceRow;
+  screen.putText(18, 33, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::textSorting);
+  presentScreen();  // the notice stands while the sort runs
+  sortOrder() = descending ? SortOrderDescending : SortOrderAscending;
+  Status sorted = sortRecords(store, store.recordCount(),
+                              titleSortKey(choice, descending ? SortDirection::Descending : SortDirection::Ascending));
+  if (sorted) {
+    if (choice == 5) sortOrder() = SortOrderLog;
+    screen.closeWindow(window);
+    deleteFile(sortWorkFilePath());
+    return SortDialogResult::Sorted;
+  }
+  // The records are all still there, each block sorted by itself; the
+  // order keeps the value set above.
+  beepUnlessOff();
+  screen.putText(18, 25, s.accentAttr, sort_text::textNoWorkFile);
+  readKey();
+  screen.closeWindow(window);
+  deleteFile(sortWorkFilePath());
+  return SortDialogResult::Cancelled;
+}
+
+SortDialogResult sortDialog() { return sortDialog(titleStore()); }
+
 bool releaseSortOrder(TitleStore& store) {
-  if (!restoreOrder(store, 0)) return false;
-  sortOrder() = SortOrderLog;
-  return true;
+  Settings& s = settings();
+  TextScreen& screen = textScreen();
+  WindowSave window = screen.openWindow(WindowRect{31, 10, 48, 12, s.titleAttr});
+  if (!window) return false;
+  screen.putText(11, 34, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::textSearching);
+  presentScreen();
+  bool back = static_cast<bool>(restoreOrder(store, 0));
+  if (back) sortOrder() = SortOrderLog;
+  screen.closeWindow(window);
+  return back;
 }
 
 }  // namespace kiro

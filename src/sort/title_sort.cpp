@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "logindex/log_scanner.h"
 #include "platform/dos/file_services.h"
 
 namespace kiro {
@@ -453,5 +454,7 @@ Status restoreOrder(TitleStore& store, int request) {
   }
   return sortRecords(store, store.recordCount(), key);
 }
+
+Status restoreOrder(int request) { return restoreOrder(titleStore(), request); }
 
 }  // namespace kiro
