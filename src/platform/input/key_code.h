@@ -125,4 +125,7 @@ constexpr KeyCode keyForChar(std::uint8_t ch) {
   return ch >= 0x20 && ch <= 0x7E ? makeKey(key_code_detail::printableScan[ch - 0x20], ch) : makeKey(ScanText, 0);
 }
 
+// HELP: F11, and '?' on screens where no text is being typed.
+constexpr bool isHelpKey(KeyCode k) { return k == KeyHelp || k == keyForChar('?'); }
+
 }  // namespace kiro

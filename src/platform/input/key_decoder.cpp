@@ -16,10 +16,13 @@ std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std:
 DecodedKey needMore() { return DecodedKey{DecodeStatus::NeedMore, {}, 0}; }
 DecodedKey skip(std::size_t n) { return DecodedKey{DecodeStatus::Skip, {}, n}; }
 
+// A key; a printable character (keypad keys included) also types itself.
 DecodedKey key(KeyCode code, std::uint8_t shift, std::size_t used) {
   DecodedKey d{DecodeStatus::Key, {}, used};
   d.key.code = code;
   d.key.shift = shift;
+  std::uint8_t ch = charCode(code);
+  if (scanCode(code) != ScanText && ch >= 0x20 && ch <= 0x7E) d.key.text[0] = static_cast<char>(ch);
   return d;
 }
 
@@ -129,15 +132,22 @@ DecodedKey csiSequence(std::string_view bytes, bool final) {
   int params[4] = {0, 0, 0, 0};
   int count = 0;
   bool private_ = false;
+  bool subParam = false;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     if (i >= maxSequence) return skip(i);
     char c = bytes[i];
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
-      if (count <= 4 && params[count - 1] < 100000) params[count - 1] = params[count - 1] * 10 + (c - '0');
+      if (!subParam && count <= 4 && params[count - 1] < 100000)
+        params[count - 1] = params[count - 1] * 10 + (c - '0');
+    } else if (c == ':') {
+      // Sub-parameters (alternate key codes, event types) are not needed.
+      if (count == 0) count = 1;
+      subParam = true;
     } else if (c == ';') {
       if (count == 0) count = 1;
       ++count;
+      subParam = false;
     } else if (c == '<' || c == '=' || c == '>' || c == '?') {
       private_ = true;
     } else if (c == '$' || (c >= 0x40 && c <= 0x7E)) {

@@ -83,6 +83,11 @@ const SequenceCase sequences[] = {
     {"keypad enter", "\x1bOM", KeyReturn, 0},
     {"keypad 5", "\x1bOu", 0x0535, 0},
     {"back-tab", "\x1b[Z", KeyTab, ShiftHeld},
+    {"kitty keypad 1", "\x1b[57400u", 0x0131, 0},
+    {"kitty keypad enter", "\x1b[57414u", KeyReturn, 0},
+    {"kitty alt+a with sub-parameters", "\x1b[97:65;3u", 0x1D61, GrphHeld},
+    {"kitty esc", "\x1b[27u", KeyEsc, 0},
+    {"kitty ctrl+enter", "\x1b[13;5u", KeyReturn, CtrlHeld},
 };
 
 TEST(KeyDecoder, DecodesTerminalSequences) {
@@ -142,6 +147,10 @@ TEST(KeyDecoder, Utf8Text) {
 
   DecodedKey ascii = decodeKey("q", 0);
   EXPECT_EQ(ascii.key.typed(), "q");
+  // Keypad digits type themselves, whatever form they come in.
+  EXPECT_EQ(decodeKey("\x1bOq", 0).key.typed(), "1");
+  EXPECT_EQ(decodeKey("\x1b[57400u", 0).key.typed(), "1");
+  EXPECT_EQ(decodeKey("\x1b[A", 0).key.typed(), "");
 
   // A character cut short waits for its last byte, and is dropped once it
   // cannot come any more.
