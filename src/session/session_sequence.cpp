@@ -121,10 +121,18 @@ Step SessionLoop::choose() {
     log_.logPath = settings().config.resumeLogPath;
     return Step::Open;
   }
-  std::string start = settings().config.readDir;
-  if (start.empty()) start = envLogDir();
-  if (start.empty() || !expandPath(start)) start = currentDirPattern();
-  log_.selectorStart = start;
+  // readDir, else KIRO, else the current directory; a directory that is
+  // not there (a setting from another machine) is passed over.
+  log_.selectorStart = currentDirPattern();
+  for (std::string start : {std::string(settings().config.readDir), envLogDir()}) {
+    if (start.empty() || !expandPath(start)) continue;
+    FindBuffer found;
+    std::string dir = directoryOf(start);
+    if (findEntry(dir.empty() ? std::string(".") : dir, found) && (found.attribute & AttrDirectory)) {
+      log_.selectorStart = start;
+      break;
+    }
+  }
   return Step::Select;
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "config/id_book.h"
+#include "platform/input/scripted_key_source.h"
+#include "platform/screen/headless_display.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/fault_plan.h"
 #include "platform/dos/system_paths.h"
@@ -217,6 +219,41 @@ TEST_F(SettingsFile, FinishLogSessionStoresPathAndStamp) {
   finishLogSession(longPath);
   EXPECT_EQ(settings().config.resumeLogPath[0], '\0');
   EXPECT_EQ(settings().config.resumeLogTime, 0);
+}
+
+TEST_F(SettingsFile, AFailedResumeSaveAsksForARetryOnlyAfterACriticalError) {
+  ASSERT_TRUE(loadSettings());
+  std::string log = dir.write("b.log", "x");
+  HeadlessDisplay display;
+  ScriptedKeySource keys;
+  setKeySource(&keys);
+  struct Case {
+    const char* name;
+    FaultPlan plan;
+    const char* answer;
+    int beeps;
+    bool saved;
+  } cases[] = {
+      {"write-protected, retried", FaultPlan{}.failNth(FaultOp::Write, 1, EROFS), "y", 1, true},
+      {"write-protected, given up", FaultPlan{}.failNth(FaultOp::Write, 1, EROFS), "\x1b", 1, false},
+      {"disk full: nothing shown", FaultPlan{}.failNth(FaultOp::Write, 1, ENOSPC), "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(saveSettings());  // the record as loaded
+    keys.text(c.answer);
+    int beepsBefore = display.beepCount();
+    {
+      ScopedFaultPlan guard(c.plan);
+      finishLogSession(log);
+    }
+    EXPECT_EQ(display.beepCount() - beepsBefore, c.beeps);
+    std::string stored = test::TempDir::read(cfgPath);
+    EXPECT_EQ(std::string(stored.c_str() + cfg::resumeLogPath) == log, c.saved);
+    EXPECT_EQ(std::string(settings().config.resumeLogPath), log);  // memory keeps it either way
+    std::memset(settings().config.resumeLogPath, 0, sizeof settings().config.resumeLogPath);
+  }
+  setKeySource(nullptr);
 }
 
 TEST_F(SettingsFile, ScreenAttributes) {

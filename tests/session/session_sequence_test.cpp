@@ -227,6 +227,7 @@ TEST(SessionSequence, UsageAndVersionNeedNoTerminal) {
       {{"-x"}, 1, "Usage      KIRO [/|-option] [filename]"},
       {{"-h"}, 1, "ＫＩＲＯ version 0.5"},
       {{"--version"}, 0, ""},
+      {{"a.log"}, 1, "must be a terminal"},  // standard output is captured here
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0]);
