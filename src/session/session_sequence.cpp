@@ -17,6 +17,7 @@
 #include "platform/screen/display.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/sjis_unicode.h"
+#include "platform/screen/terminal_renderer.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/beep.h"
 #include "platform/sound/clock.h"
@@ -286,6 +287,8 @@ int runSession(int argc, char** argv) {
     }
     case CommandLineAction::Run: break;
   }
+  // NO_COLOR asks for what option n gives.
+  if (noColorRequested()) settings().session.optionFlags |= option::monochrome;
   if (!startUp()) return 1;
   runSessionBody();
 }
