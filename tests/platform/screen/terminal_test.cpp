@@ -1,0 +1,190 @@
+#include "platform/screen/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/screen/text_screen.h"
+
+namespace kiro {
+namespace {
+
+struct PtyRun {
+  std::string output;
+  int status = 0;
+  termios before{};
+  termios after{};
+};
+
+// Runs body in a child whose standard input and output are a fresh
+// pseudo-terminal of the given size; the child exits 0 after body unless
+// body ends it otherwise.
+PtyRun runInPty(int rows, int columns, const std::function<void()>& body, bool stdinIsTty = true) {
+  PtyRun run;
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  tcgetattr(slave, &run.before);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    int in = stdinIsTty ? slave : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(slave, 1);
+    close(master);
+    body();
+    std::exit(0);
+  }
+  // The parent keeps the slave open (to read its modes afterwards), so the
+  // master never reports a hang-up: watch the child instead.
+  char buf[4096];
+  for (int waited = 0; pid > 0 && waited < 20000; waited += 20) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) run.output.append(buf, static_cast<std::size_t>(n));
+    }
+    if (waitpid(pid, &run.status, WNOHANG) == pid) pid = -1;
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &run.status, 0);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) run.output.append(buf, static_cast<std::size_t>(n));
+  tcgetattr(slave, &run.after);
+  close(master);
+  close(slave);
+  return run;
+}
+
+constexpr char enterAlt[] = "\x1b[?1049h";
+constexpr char leaveAlt[] = "\x1b[?1049l";
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
+}
+
+void drawSomething() {
+  textScreen().clearScreen();
+  textScreen().putText(0, 0, 0x41, "KIRO");
+  presentScreen();
+}
+
+TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    int signal;  // 0: a normal exit 0
+  } cases[] = {
+      {"normal exit", [] { std::exit(0); }, 0},
+      {"explicit close", [] { closeTerminal(); closeTerminal(); _exit(0); }, 0},
+      {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM},
+      {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP},
+      {"SIGINT", [] { raise(SIGINT); }, SIGINT},
+      {"crash", [] { raise(SIGSEGV); }, SIGSEGV},
+      {"abort", [] { std::abort(); }, SIGABRT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = runInPty(30, 100, [&] {
+      if (!openTerminal()) _exit(10);
+      if (screenRows() != 30) _exit(11);
+      termios t{};
+      tcgetattr(0, &t);
+      if (t.c_lflag & (ICANON | ECHO | ISIG)) _exit(12);
+      drawSomething();
+      c.end();
+    });
+    if (c.signal) {
+      ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+      EXPECT_EQ(WTERMSIG(run.status), c.signal);
+    } else {
+      ASSERT_TRUE(WIFEXITED(run.status));
+      EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    }
+    EXPECT_TRUE(sameModes(run.before, run.after));
+    std::size_t in = run.output.find(enterAlt);
+    std::size_t kiro = run.output.find("KIRO");
+    std::size_t out = run.output.rfind(leaveAlt);
+    ASSERT_NE(in, std::string::npos);
+    ASSERT_NE(out, std::string::npos);
+    EXPECT_LT(in, kiro);
+    EXPECT_LT(kiro, out);
+    EXPECT_EQ(run.output.find(leaveAlt), out);  // given back once
+    EXPECT_NE(run.output.find("\x1b[?25h", kiro), std::string::npos);
+  }
+}
+
+TEST(Terminal, RefusesWhatItCannotUse) {
+  PtyRun small = runInPty(24, 79, [] {
+    Status s = openTerminal();
+    if (s || s.error().code != ErrorCode::BadInput) _exit(20);
+    if (std::string(terminalFailureText()).find("80 columns by 20 rows (it is 79 by 24)") == std::string::npos) {
+      _exit(21);
+    }
+    if (terminalOpen()) _exit(22);
+  });
+  EXPECT_EQ(WEXITSTATUS(small.status), 0);
+  EXPECT_EQ(small.output, "");
+  EXPECT_TRUE(sameModes(small.before, small.after));
+  PtyRun noTty = runInPty(
+      25, 80,
+      [] {
+        Status s = openTerminal();
+        if (s || s.error().code != ErrorCode::NotReady) _exit(30);
+      },
+      false);
+  EXPECT_EQ(WEXITSTATUS(noTty.status), 0);
+  EXPECT_EQ(noTty.output, "");
+}
+
+TEST(Terminal, SuspendsAroundChildProgramsAndRedrawsAfterResize) {
+  PtyRun run = runInPty(25, 80, [] {
+    if (!openTerminal()) _exit(40);
+    drawSomething();
+    suspendTerminal();
+    termios t{};
+    tcgetattr(0, &t);
+    if (!(t.c_lflag & ICANON)) _exit(41);
+    raise(SIGINT);  // the child's CTRL+C: not the program's end
+    presentScreen();  // nothing while suspended
+    display()->beep();
+    resumeTerminal();
+    tcgetattr(0, &t);
+    if (t.c_lflag & ICANON) _exit(42);
+    presentScreen();  // a full redraw
+    winsize ws{};
+    ws.ws_row = 40;
+    ws.ws_col = 120;
+    ioctl(1, TIOCSWINSZ, &ws);
+    raise(SIGWINCH);
+    presentScreen();  // again, at the new size
+    display()->beep();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = run.output.find("KIRO", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 3u);
+  std::size_t bells = 0;
+  for (char ch : run.output) bells += ch == '\a';
+  EXPECT_EQ(bells, 1u);
+  EXPECT_TRUE(sameModes(run.before, run.after));
+}
+
+}  // namespace
+}  // namespace kiro
