@@ -71,8 +71,10 @@ class FileSelector {
     if (!window_) return failWith(ErrorCode::OutOfMemory);
     screen_.putText(3, 18, highlight_, selector_text::textCaption);
     screen_.putText(20, 41, normal_, selector_text::textHelpLabel);
-    putCell(5, 15, 0x93);
-    putCell(5, 64, 0x92);
+    // The rule under the pattern meets the frame in T junctions (├ 94h on
+    // the left, ┤ 93h on the right).
+    putCell(5, 15, 0x94);
+    putCell(5, 64, 0x93);
     for (int c = 16; c <= 63; ++c) putCell(5, c, 0x95);
     readDirectory();
     return keyLoop();
