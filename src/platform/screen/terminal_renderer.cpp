@@ -18,6 +18,17 @@ CellView unknownView() {
   return v;
 }
 
+// A blank shows only its background (and, without colours, reverse): its
+// text colour, blink and bold are invisible and need no bytes.
+bool isBlank(const CellView& v) { return v.glyph == U' ' && v.fill == 0 && !(v.flags & ViewUnderline); }
+
+bool sameLook(const CellView& a, const CellView& b, bool mono) {
+  if (a.width == b.width && a.width != 0 && isBlank(a) && isBlank(b)) {
+    return a.background == b.background && (!mono || (a.flags & ViewReverse) == (b.flags & ViewReverse));
+  }
+  return a == b;
+}
+
 void appendNumber(std::string& out, int n) {
   char buf[12];
   int len = std::snprintf(buf, sizeof buf, "%d", n);
@@ -120,6 +131,8 @@ void TerminalRenderer::setPen(const CellView& v, std::string& out) {
   bool mono = mode_ == ColourMode::Monochrome;
   std::uint8_t wanted = v.flags & (ViewUnderline | ViewBlink | ViewBold | (mono ? ViewReverse : 0));
   std::uint8_t had = pen_.known ? pen_.flags : 0;
+  bool blank = isBlank(v) && pen_.known;
+  if (blank) wanted = static_cast<std::uint8_t>((had & (ViewBlink | ViewBold)) | (wanted & ViewReverse));
   if (!pen_.known) appendParam(sgr, "0");
   struct Flag {
     std::uint8_t bit;
@@ -132,11 +145,13 @@ void TerminalRenderer::setPen(const CellView& v, std::string& out) {
     if ((wanted & f.bit) != (had & f.bit)) appendParam(sgr, wanted & f.bit ? f.on : f.off);
   }
   if (!mono) {
-    if (!pen_.known || !(pen_.foreground == v.foreground)) appendColour(sgr, mode_, false, v.foreground);
+    if (!pen_.known || (!blank && !(pen_.foreground == v.foreground))) {
+      appendColour(sgr, mode_, false, v.foreground);
+    }
     if (!pen_.known || !(pen_.background == v.background)) appendColour(sgr, mode_, true, v.background);
   }
   pen_.flags = wanted;
-  pen_.foreground = v.foreground;
+  if (!blank) pen_.foreground = v.foreground;
   pen_.background = v.background;
   pen_.known = true;
   if (sgr.size() > 2) {
@@ -172,7 +187,9 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
     for (int c = 0; c < columns; ++c) {
       const CellView& v = view[c];
       if (v.width == 0) continue;
-      bool changed = !(v == shown[c]) || (v.width == 2 && c + 1 < columns && !(view[c + 1] == shown[c + 1]));
+      bool mono = mode_ == ColourMode::Monochrome;
+      bool changed = !sameLook(v, shown[c], mono) ||
+                     (v.width == 2 && c + 1 < columns && !sameLook(view[c + 1], shown[c + 1], mono));
       if (!changed) continue;
       moveTo(r, c, out);
       setPen(v, out);

@@ -172,8 +172,10 @@ std::string compare(const Vt& vt, const TextScreen& s, const GraphicsPlane& p, C
         if (cell.attrs.reverse) fail(r, c, "reverse set");
       }
       if (cell.attrs.underline != ((v.flags & ViewUnderline) ? 1u : 0u)) fail(r, c, "underline");
-      if (cell.attrs.blink != ((v.flags & ViewBlink) ? 1u : 0u)) fail(r, c, "blink");
-      if (cell.attrs.bold != ((v.flags & ViewBold) ? 1u : 0u)) fail(r, c, "bold");
+      // Blink and bold cannot be seen on a blank.
+      bool blank = want == U' ' && !(v.flags & ViewUnderline);
+      if (!blank && cell.attrs.blink != ((v.flags & ViewBlink) ? 1u : 0u)) fail(r, c, "blink");
+      if (!blank && cell.attrs.bold != ((v.flags & ViewBold) ? 1u : 0u)) fail(r, c, "bold");
     }
   }
   return errors;
