@@ -29,7 +29,10 @@ class TextScreenTest : public ::testing::Test {
 TEST_F(TextScreenTest, PutTextWritesPc98CellWordsAndOnlyTheAttributeLowByte) {
   s.setAttributes(3, 0, 10, 0xAB00);
   // 亜 is JIS 3021h: left word 21h:10h, right word 21h:90h.
-  s.putText(3, 2, 0x41, "A" + sj("亜") + "b");
+  std::string text = "A";
+  text += sj("亜");
+  text += "b";
+  s.putText(3, 2, 0x41, text);
   EXPECT_EQ(ch(3, 2), 0x0041);
   EXPECT_EQ(ch(3, 3), 0x2110);
   EXPECT_EQ(ch(3, 4), 0x2190);
