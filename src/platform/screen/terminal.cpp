@@ -38,6 +38,10 @@ constexpr char standardLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                 SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int signalSlots = 65;
+// What each signal did before the program's handler (a sanitizer's report,
+// a core dump): it gets the signal once the terminal is given back.
+struct sigaction previousActions[signalSlots];
 
 void writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -77,18 +81,21 @@ void takeTerminal() {
   writeAll(STDOUT_FILENO, state.enter, state.enterLen);
 }
 
-void onFatalSignal(int sig) {
+void onFatalSignal(int sig, siginfo_t* info, void*) {
   // While a child program has the terminal, its CTRL+C and CTRL+\ are its
   // own business.
   if (state.suspended && (sig == SIGINT || sig == SIGQUIT)) return;
   int saved = errno;
   closeTerminal();
-  struct sigaction dfl{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  struct sigaction next{};
+  if (sig > 0 && sig < signalSlots) next = previousActions[sig];
+  if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN) next.sa_handler = SIG_DFL;
+  sigaction(sig, &next, nullptr);
   errno = saved;
-  raise(sig);
+  // A fault happens again when the handler returns, now reaching the
+  // previous handler with its real details; a sent signal is sent again.
+  bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) && info && info->si_code > 0;
+  if (!fault) raise(sig);
 }
 
 void onResize(int) { state.resized = 1; }
@@ -129,7 +136,13 @@ void installStopHandler() { install(SIGTSTP, onStop, SA_RESTART); }
 void installHandlers() {
   if (state.handlersInstalled) return;
   state.handlersInstalled = true;
-  for (int sig : fatalSignals) install(sig, onFatalSignal, SA_NODEFER);
+  for (int sig : fatalSignals) {
+    struct sigaction sa{};
+    sa.sa_sigaction = onFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(sig, &sa, &previousActions[sig]);
+  }
   // No SA_RESTART: a key wait blocked in poll returns and presents the
   // redrawn screen at once.
   install(SIGWINCH, onResize, 0);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -88,14 +89,20 @@ TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
   struct Case {
     const char* name;
     std::function<void()> end;
-    int signal;  // 0: a normal exit 0
+    int signal;  // 0: a normal exit 0; -1: a crash (a sanitizer reports it and exits 1)
   } cases[] = {
       {"normal exit", [] { std::exit(0); }, 0},
       {"explicit close", [] { closeTerminal(); closeTerminal(); _exit(0); }, 0},
       {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM},
       {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP},
       {"SIGINT", [] { raise(SIGINT); }, SIGINT},
-      {"crash", [] { raise(SIGSEGV); }, SIGSEGV},
+      {"crash signal", [] { raise(SIGSEGV); }, -1},
+      {"real fault",
+       [] {
+         volatile std::uintptr_t nowhere = 8;
+         *reinterpret_cast<volatile int*>(nowhere) = 1;
+       },
+       -1},
       {"abort", [] { std::abort(); }, SIGABRT},
   };
   for (const Case& c : cases) {
@@ -109,7 +116,9 @@ TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
       drawSomething();
       c.end();
     });
-    if (c.signal) {
+    if (c.signal < 0) {
+      EXPECT_TRUE(WIFSIGNALED(run.status) ? WTERMSIG(run.status) == SIGSEGV : WEXITSTATUS(run.status) != 0);
+    } else if (c.signal) {
       ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
       EXPECT_EQ(WTERMSIG(run.status), c.signal);
     } else {
