@@ -119,6 +119,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.seekTo(0);
   std::vector<Line> byView = readerLines(reader, true, viewEnd);
   check(same(byView, want) && viewEnd == wantEnd);
+  // Passing over the lines the scanner does not want: every line handed
+  // out is the right line at the right count, and no wanted one is missed.
+  reader.seekTo(0);
+  {
+    const LineFilter& filter = headerCandidates();
+    auto wanted = [&](const std::string& b) {
+      auto f = static_cast<std::uint8_t>(b[0]);
+      return filter.want[f] == LineFilter::Any ||
+             (filter.want[f] == LineFilter::Second && b.size() > 1 && static_cast<std::uint8_t>(b[1]) == filter.second[f]);
+    };
+    std::uint32_t index = 0;
+    LineView v;
+    ReadStatus st;
+    for (;;) {
+      std::uint32_t passed = 0;
+      st = reader.readWantedLineView(v, filter, passed);
+      for (std::uint32_t k = 0; k < passed; ++k) check(index + k < want.size() && !wanted(want[index + k].bytes));
+      index += passed;
+      if (st != ReadStatus::Line) break;
+      check(index < want.size() && want[index].start == reader.lineStart() &&
+            want[index].bytes == std::string(v.data, v.length));
+      ++index;
+    }
+    check(st == wantEnd && index == want.size());
+  }
   // A seek back to any line start reads that line again.
   if (!want.empty()) {
     const Line& l = want[data[size - 1] % want.size()];

@@ -94,6 +94,22 @@ bool isMessageEnd(const char* line, std::uint32_t lineLength) {
   return headerFound || isCommandPrompt(line, lineLength);
 }
 
+const LineFilter& headerCandidates() {
+  static const LineFilter filter = [] {
+    LineFilter f;
+    f.set('#', LineFilter::Any);
+    f.set('*', LineFilter::Any);
+    auto second = [&](std::string_view text) {
+      f.set(static_cast<std::uint8_t>(text[0]), LineFilter::Second, static_cast<std::uint8_t>(text[1]));
+    };
+    second(patterns::profilePrompt);
+    second(patterns::oslPage);
+    second(patterns::libraryList);
+    return f;
+  }();
+  return filter;
+}
+
 bool libraryMode() { return gLibraryMode; }
 void clearLibraryMode() { gLibraryMode = false; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "logindex/line_reader.h"
 #include "logindex/title_record.h"
 
 namespace kiro {
@@ -32,6 +33,11 @@ bool isCommandPrompt(const char* line, std::uint32_t lineLength);
 // The one end-of-message test: a header (classifyLine, so libraryMode
 // moves) or a command prompt.
 bool isMessageEnd(const char* line, std::uint32_t lineLength);
+
+// The lines classifyLine can take for a header or for the start of a
+// library list, by their first two bytes; the scanner passes over the rest
+// unseen.
+const LineFilter& headerCandidates();
 
 // The classifier's library-list state, shared by every reader of messages.
 bool libraryMode();

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiro {
 
 namespace {
@@ -178,6 +182,76 @@ ReadStatus LogReader::readLineView(LineView& line) {
   ReadStatus st = copyLine(carry_);
   line = {carry_, lineLength_};
   return st;
+}
+
+ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filter, std::uint32_t& passed) {
+  if (window_ == nullptr || tooLong_ || atEnd_) return readLineView(line);
+  lineStart_ += lineLength_;
+  lineLength_ = 0;
+  if (lineStart_ > loneAt_) return readLineView(line);
+  if (pos_ == chunkSize) fillWindow(chunk_ + 1);
+  // Whole lines between pos_ and the first 0x1A (or the chunk's end) are
+  // plain LF-ended lines; pass over the unwanted ones in bulk and leave
+  // the rest (a wanted line, a long one, one that crosses the chunk's end
+  // or meets a 0x1A) to readLineView.
+  const std::uint8_t* w = window_;
+  const std::uint32_t end = nextSub();
+  auto wanted = [&](std::uint32_t at) {
+    std::uint8_t how = filter.want[w[at]];
+    return how == LineFilter::Any || (how == LineFilter::Second && w[at + 1] == filter.second[w[at]]);
+  };
+  std::uint32_t s = pos_;
+  std::uint32_t count = 0;
+  if (s < end && !wanted(s)) {
+    std::uint32_t i = s;
+    bool stop = false;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time: a mask of their LFs, and for each LF the
+    // test of the line that starts behind it.
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto lfMask = [&](std::uint32_t at) {
+      auto part = [&](std::uint32_t k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + at + 16 * k));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+      };
+      return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
+    };
+    while (!stop && i + 64 <= end) {
+      if (i + 64 - s > maxLineBytes) {  // a line this long is left to the byte-wise reading
+        stop = true;
+        break;
+      }
+      std::uint64_t m = lfMask(i);
+      while (m != 0) {
+        std::uint32_t p = i + static_cast<std::uint32_t>(__builtin_ctzll(m));
+        m &= m - 1;
+        ++count;
+        s = p + 1;
+        if (s >= end || wanted(s)) {
+          stop = true;
+          break;
+        }
+      }
+      i += 64;
+    }
+    i = std::max(i, s);
+    if (!stop && s < end && wanted(s)) stop = true;
+#endif
+    while (!stop && s < end) {
+      std::uint32_t bound = std::min(end, s + maxLineBytes);
+      if (i >= bound) break;
+      const void* at = std::memchr(w + i, '\n', bound - i);
+      if (at == nullptr) break;
+      ++count;
+      s = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(at) - w) + 1;
+      i = s;
+      if (s >= end || wanted(s)) break;
+    }
+  }
+  passed += count;
+  lineStart_ += s - pos_;
+  pos_ = s;
+  return readLineView(line);
 }
 
 ReadStatus LogReader::readLine(char* buf) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,25 @@ enum class ReadStatus : std::uint8_t {
 struct LineView {
   const char* data = nullptr;
   std::uint32_t length = 0;
+};
+
+// Which lines a pass over the log wants to see, judged from their first
+// two bytes: a first byte b is wanted when want[b] is Any, or when it is
+// Second and the next byte equals second[b]. A filter may let through more
+// lines than its reader needs, never fewer.
+struct LineFilter {
+  enum : std::uint8_t { Skip = 0, Any = 1, Second = 2 };
+  std::array<std::uint8_t, 256> want{};
+  std::array<std::uint8_t, 256> second{};
+  // The first bytes that are not Skip, for the wide pre-test.
+  std::array<std::uint8_t, 8> firsts{};
+  std::uint8_t firstCount = 0;
+
+  void set(std::uint8_t first, std::uint8_t how, std::uint8_t secondByte = 0) {
+    if (want[first] == Skip && firstCount < firsts.size()) firsts[firstCount++] = first;
+    want[first] = how;
+    second[first] = secondByte;
+  }
 };
 
 // The one reader of the open log: a window of the file in 64512-byte
@@ -56,6 +76,11 @@ class LogReader {
   // The same as readLine, but without the copy when the line lies inside
   // the window: `line` then points into the window (no NUL behind it).
   ReadStatus readLineView(LineView& line);
+
+  // readLineView, passing over the lines that `filter` does not want (each
+  // added to `passed`): the same lines, offsets and statuses as reading
+  // them one by one, without handing out each of them.
+  ReadStatus readWantedLineView(LineView& line, const LineFilter& filter, std::uint32_t& passed);
 
   // The next readLine returns the bytes from `offset` on. No file access
   // when the offset lies in the chunk the window holds.

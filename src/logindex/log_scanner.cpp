@@ -26,17 +26,19 @@ bool isEmptyLine(const LineView& l) { return l.length == 2 && l.data[0] == '\r' 
 
 bool endsText(std::uint8_t b) { return b == '\r' || b == '\n' || b == 0x1A; }
 
-// Where the line's own text ends: its first CR or LF. Fixed columns past
-// it read as spaces, so a short line never lends the index its line end.
-std::uint32_t textEnd(const LineView& l) {
-  for (std::uint32_t i = 0; i < l.length; ++i)
+// Where the line's own text ends, looked for in its first `limit` bytes:
+// its first CR or LF. Fixed columns past it read as spaces, so a short line
+// never lends the index its line end.
+std::uint32_t textEnd(const LineView& l, std::uint32_t limit) {
+  std::uint32_t n = std::min(l.length, limit);
+  for (std::uint32_t i = 0; i < n; ++i)
     if (l.data[i] == '\r' || l.data[i] == '\n') return i;
-  return l.length;
+  return n;
 }
 
 // An 8-byte column (an ID, a date) and its two spaces and NUL.
 void copyColumn(char* field, const LineView& l, std::uint32_t from) {
-  std::uint32_t end = textEnd(l);
+  std::uint32_t end = textEnd(l, from + 8);
   for (std::uint32_t k = 0; k < 8; ++k) field[k] = from + k < end ? l.data[from + k] : ' ';
   field[8] = ' ';
   field[9] = ' ';
@@ -159,7 +161,7 @@ class Scanner {
   Scanner(LogReader& reader, TitleStore& store) : reader_(reader), store_(store) {}
 
   Status run() {
-    while (next()) {
+    while (nextCandidate()) {
       LineClass c = classifyLine(line_.data, line_.length);
       while (c) {
         auto slot = store_.nextSlot();
@@ -185,6 +187,13 @@ class Scanner {
   }
 
  private:
+  // The next line that may be a header; the lines passed over still count.
+  bool nextCandidate() {
+    if (reader_.readWantedLineView(line_, headerCandidates(), lineCounter_) != ReadStatus::Line) return false;
+    ++lineCounter_;
+    return true;
+  }
+
   bool next() {
     if (reader_.readLineView(line_) != ReadStatus::Line) return false;
     ++lineCounter_;
