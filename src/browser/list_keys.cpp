@@ -14,7 +14,7 @@ struct ListBinding {
   Handler handler;
 };
 
-// The title list's keys. Exec (f2), Grep (f6), Normal (f9), Option, Config
+// The title list's keys. Exec (f2), Grep (f6), Option, Config
 // and User (SHIFT+f1..f3), the narrowing keys (SHIFT+f6..f10) and the
 // searches (SHIFT+UP, SHIFT+DOWN) belong to components of their own and do
 // nothing here yet; INS and every key not listed do nothing.
@@ -38,6 +38,7 @@ constexpr ListBinding bindings[] = {
     {KeyF5, &TitleList::deleteMarkedTitles},
     {KeyF7, &TitleList::sort},
     {KeyF8, &TitleList::mode},
+    {KeyF9, &TitleList::normal},
     {KeyF10, &TitleList::quit},
     {KeyShiftF4, &TitleList::titleOutput},
     {KeyShiftF5, &TitleList::titleOutput},

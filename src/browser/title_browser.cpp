@@ -100,12 +100,14 @@ void TitleList::moveCursorTo(std::uint32_t row) {
 }
 
 ListAction TitleList::cursorUp() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   const std::uint32_t row = listState().cursorRow;
   moveCursorTo(row == 0 ? rowsOnPage() - 1 : row - 1);
   return ListAction::Stay;
 }
 
 ListAction TitleList::cursorDown() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   const std::uint32_t row = listState().cursorRow;
   moveCursorTo(row + 1 >= rowsOnPage() ? 0 : row + 1);
   return ListAction::Stay;
@@ -149,6 +151,7 @@ ListAction TitleList::firstTitle() {
 }
 
 ListAction TitleList::lastTitle() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   ListState& ls = listState();
   const std::uint32_t last = in_.store.recordCount() - 1;
   if (last / ls.rowsPerPage == ls.pageNumber) {
@@ -161,6 +164,7 @@ ListAction TitleList::lastTitle() {
 }
 
 ListAction TitleList::markTitle() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   const char m = toggleMark(in_.store.recordAt(cursorTitle()));
   textScreen().putText(firstTitleRow + static_cast<int>(listState().cursorRow), 1, accentAttr(),
                        std::string_view(&m, 1));
@@ -168,6 +172,7 @@ ListAction TitleList::markTitle() {
 }
 
 ListAction TitleList::deleteTitle() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   const char m = toggleDelete(in_.store.recordAt(cursorTitle()));
   textScreen().putText(firstTitleRow + static_cast<int>(listState().cursorRow), 1, accentAttr(),
                        std::string_view(&m, 1));
@@ -175,6 +180,7 @@ ListAction TitleList::deleteTitle() {
 }
 
 ListAction TitleList::openTitle() {
+  if (in_.store.recordCount() == 0) return ListAction::Stay;  // a narrowing that left nothing
   MessageViewer viewer(in_.store, in_.reader, ViewerHeader{in_.recordCountText.c_str()});
   const ViewerExit exit = viewer.run(cursorTitle());
   drawHeader();
@@ -251,6 +257,30 @@ ListAction TitleList::sort() {
   }
   redrawPage();
   return ListAction::Stay;
+}
+
+ListAction TitleList::normal() {
+  if (sortOrder() == SortOrderLog) return ListAction::Stay;
+  const std::uint32_t serial = in_.store.recordAt(cursorTitle()).serial;
+  if (!releaseSortOrder(in_.store)) {
+    redrawPage();
+    return ListAction::Stay;
+  }
+  findAgain(serial);
+  return ListAction::Stay;
+}
+
+void TitleList::findAgain(std::uint32_t serial) {
+  std::uint32_t found = 0;
+  for (std::uint32_t i = 0; i < in_.store.recordCount(); ++i) {
+    if (in_.store.recordAt(i).serial == serial) {
+      found = i;
+      break;
+    }
+  }
+  placeCursor(found);
+  computeLastPage(in_.store.recordCount());
+  redrawPage();
 }
 
 ListAction TitleList::mode() {

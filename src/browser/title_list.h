@@ -35,6 +35,7 @@ class TitleList {
   ListAction cutMarked();
   ListAction deleteMarkedTitles();
   ListAction sort();
+  ListAction normal();
   ListAction mode();
   ListAction titleOutput();
 
@@ -46,6 +47,9 @@ class TitleList {
   void drawTitleRow(std::uint32_t row);
   void setBar(bool on);
   void moveCursorTo(std::uint32_t row);
+  // After the list was put back or narrowed: the cursor on the record with
+  // `serial` among the records shown, else on the first title.
+  void findAgain(std::uint32_t serial);
   // The rows on the shown page.
   std::uint32_t rowsOnPage() const;
   // Asks about the rewrite when messages were deleted or cut; false when

@@ -53,10 +53,14 @@ class LogFixture {
   // prompt.
   std::uint32_t board(int number, const std::string& title, const std::vector<std::string>& body,
                       bool prompt = true) {
-    const std::uint32_t i = record(LineKind::BoardMessage, "BOARD      " + std::to_string(number) + " " + title,
-                                   "PCS" + std::to_string(10000 + number) + "  ");
-    line("#" + std::to_string(number) + "/99　BOARD");
-    line("★タイトル  PCS" + std::to_string(10000 + number) + "   96/01/15");
+    // Built with appends: g++ 12 at -O3 warns falsely on chains of operator+.
+    const std::string n = std::to_string(number);
+    const std::string id = std::to_string(10000 + number);
+    std::string t = "BOARD      ";
+    t.append(n).append(" ").append(title);
+    const std::uint32_t i = record(LineKind::BoardMessage, t, std::string("PCS").append(id).append("  "));
+    line(std::string("#").append(n).append("/99　BOARD"));
+    line(std::string("★タイトル  PCS").append(id).append("   96/01/15"));
     line(title);
     for (const std::string& b : body) line(b);
     if (prompt) line("コマンド(H,E,Q)=");

@@ -320,5 +320,45 @@ TEST_F(TitleBrowserTest, HelpWindowOnHelpAndQuestionMark) {
   }
 }
 
+
+TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(5);
+  watchFor("[  Sort  ]");
+  // Sort by ID, descending: PCS10005 first. DOWN puts the cursor on
+  // PCS10004 (log index 3); Normal puts the log order back.
+  keys.keys({KeyF7, KeyDown, KeyReturn, KeyDown, KeyReturn, KeyReturn, KeyDown, KeyF9, KeyF10});
+  run();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(cursorTitle(), 3u);
+  EXPECT_EQ(log->store.recordAt(3).serial, 3u);
+  display.capture();
+  EXPECT_EQ(display.text(2, 29, 10), "[ Normal ]");
+  EXPECT_EQ(display.row(7), "  BOARD      4 title 4");
+}
+
+
+TEST_F(TitleBrowserTest, FilerSwitchesToTheChosenLogOrStaysAfterEsc) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(3);
+  keys.keys({KeyDown, KeyF1, KeyEsc, KeyF10});
+  BrowserOutcome out = run();
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  EXPECT_EQ(cursorTitle(), 1u);
+  display.capture();
+  EXPECT_EQ(display.text(2, 1, 12), "[ test.log ]");
+  EXPECT_EQ(display.row(5), "  BOARD      2 title 2");
+
+  // The selector starts on the log itself: RETURN picks it.
+  ScriptedKeySource k;
+  setKeySource(&k);
+  k.keys({KeyF1, KeyReturn});
+  out = run();
+  EXPECT_EQ(out.continuation, Continuation::Switch);
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+  EXPECT_TRUE(out.nextLogPath.ends_with("/test.log")) << out.nextLogPath;
+  setKeySource(&keys);
+}
+
 }  // namespace
 }  // namespace kiro::test
