@@ -1,5 +1,6 @@
 #include "session/log_rewrite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 #include "config/critical_prompt.h"
 #include "config/settings.h"
 #include "logindex/line_classifier.h"
+#include "logindex/line_patterns.h"
 #include "logindex/line_reader.h"
 #include "logindex/title_store.h"
 #include "platform/dos/critical_error.h"
+#include "platform/dos/fault_plan.h"
 #include "platform/dos/file_services.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
@@ -26,19 +29,6 @@
 namespace kiro {
 
 namespace {
-
-// Service texts the drop rules look for, Shift JIS.
-constexpr std::string_view noticeQuestion =  // お知らせを表示しますか
-    "\x82\xA8\x92m\x82\xE7\x82\xB9\x82\xF0\x95\\\x8E\xA6\x82\xB5\x82\xDC\x82\xB7\x82\xA9";
-// The column heading of an OSL list page; the service pads it, so only its
-// first 58 bytes are compared.
-constexpr std::string_view oslHeading =  // 　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセ
-    "\x81@\x81@ \x83t\x83@\x83"
-    "C\x83\x8B\x96\xBC\x81@\x81@\x93o\x98^\x8E\xD2\x82h\x82"
-    "c\x81@\x93o\x98^\x93\xFA\x81@\x81@\x83T\x83"
-    "C\x83Y\x81@\x81@\x83"
-    "A\x83N\x83Z\x83";
-static_assert(oslHeading.size() == 58);
 
 bool startsWith(const LineView& line, std::string_view text) {
   return line.length >= text.size() && std::memcmp(line.data, text.data(), text.size()) == 0;
@@ -109,51 +99,67 @@ class RecordMarks {
 // header, or a line the drop does not own), or the log's lines are done.
 enum class DropEnd : std::uint8_t { ReadOn, Pending, End };
 
-// The line-wise copy. Every line is read once; the lines the copy keeps go
-// to the sink as they were read, with their full length (a NUL inside a
-// line is text like any other byte).
+// The copy. Only the lines of the dropped messages are read one by one
+// (their rules need them, and their header lines must still stand where
+// the scan found them); what lies between goes to the sink as ranges of
+// the log, unread, so that a rewrite costs little more than a copy of the
+// file. The lines after the last record's
+// header are read too: the scan stopped at the first line too long for the
+// reader, so only there can one stand, and the rewrite gives up on it as a
+// line-by-line copy would.
 class DropCopier {
  public:
   DropCopier(LogReader& reader, const RecordMarks& marks, std::uint64_t limit, ByteSink& sink)
       : reader_(reader), marks_(marks), limit_(limit), sink_(sink) {}
 
   Result<CopyResult> run() {
-    // The window may still hold chunk 0 from the scan; the copy must read
-    // the file as it is now, so that a header moved since shows.
-    if (reader_.windowChunk() == 0) reader_.seekTo(LogReader::chunkSize);
-    reader_.seekTo(0);
-    // Lines are classified as the scan classified them.
+    // The window still holds a chunk from the scan; the copy must read the
+    // file as it is now, so that a header moved since shows. A seek to
+    // another chunk than the one held reads the file afresh.
+    reader_.seekTo(reader_.windowChunk() == 0 ? LogReader::chunkSize : 0);
     clearLibraryMode();
-    bool pending = false;
-    for (;;) {
-      if (!pending) {
-        KIRO_TRY(next());
-        if (end_) break;
-        classify();
+    std::uint64_t kept = 0;  // bytes before this offset are handed out or dropped
+    std::uint64_t stoppedAt = UINT64_MAX;  // the header line a drop stopped on, still current
+    for (std::uint32_t i = 0; i < marks_.count(); ++i) {
+      const RecordMark& m = marks_[i];
+      if (m.headerOffset < kept || m.headerOffset >= limit_) return failWith(ErrorCode::Changed);
+      if (m.headerOffset == stoppedAt) {
+        if (!headerMatches(m)) return failWith(ErrorCode::Changed);
+        nextMark_ = i + 1;
+      } else if (m.drop) {
+        KIRO_TRY(readHeaderAt(m));
       }
-      pending = false;
-      if (!atRecord_) {
-        KIRO_TRY(keep());
-        continue;
-      }
-      const RecordMark& m = marks_[nextMark_];
-      if (!headerMatches(m)) return failWith(ErrorCode::Changed);
-      ++nextMark_;
-      if (!m.drop) {
-        KIRO_TRY(keep());
-        continue;
-      }
+      if (!m.drop) continue;
+      KIRO_TRY(keepRange(kept, m.headerOffset));
       ++result_.droppedMessages;
+      // The classifier's library-list state in a drop is what the scan had
+      // after the dropped record's header: set by a library entry, cleared
+      // by any other header (readHeaderAt classified it).
+      if (m.kind == LineKind::LibraryEntry && !libraryMode())
+        (void)classifyLine(patterns::libraryList.data(), static_cast<std::uint32_t>(patterns::libraryList.size()));
       DropEnd e = DropEnd::ReadOn;
       switch (m.kind) {
         case LineKind::Notice: KIRO_TRY(dropNotice(e)); break;
         case LineKind::OslList: KIRO_TRY(dropOslList(e)); break;
         default: KIRO_TRY(dropMessage(e)); break;
       }
-      if (e == DropEnd::End) break;
-      pending = e == DropEnd::Pending;
+      // A line that ended the drop without being its own is the next
+      // range's first line.
+      kept = e == DropEnd::Pending ? consumed_ - line_.length : consumed_;
+      stoppedAt = e == DropEnd::Pending && atRecord_ ? kept : UINT64_MAX;
     }
-    if (nextMark_ < marks_.count()) return failWith(ErrorCode::Changed);
+    // The lines after the last header, up to the end of what the reader
+    // hands out (a lone 0x1A, the file's end mark, the scanned size).
+    std::uint64_t from = marks_.count() > 0 ? marks_[marks_.count() - 1].headerOffset : 0;
+    if (!end_) {
+      if (from < kept) from = kept;
+      reader_.seekTo(static_cast<std::uint32_t>(from));
+      consumed_ = from;
+      nextMark_ = marks_.count();
+      do KIRO_TRY(next());
+      while (!end_);
+    }
+    KIRO_TRY(keepRange(kept, consumed_));
     result_.tailOffset = consumed_;
     return result_;
   }
@@ -210,7 +216,29 @@ class DropCopier {
     return m.kind == LineKind::LibraryEntry && !c.isHeader && looksLikeNumberEntry(line_);
   }
 
-  Status keep() { return sink_.write(line_.data, line_.length); }
+  // The record's header line, read as the current line: it must still
+  // begin a line (an LF before it) and be a header of the record's kind.
+  Status readHeaderAt(const RecordMark& m) {
+    end_ = false;
+    if (m.headerOffset > 0) {
+      reader_.seekTo(m.headerOffset - 1);
+      LineView before;
+      if (reader_.readLineView(before) != ReadStatus::Line || before.length != 1 || before.data[0] != '\n')
+        return failWith(ErrorCode::Changed);
+    } else {
+      reader_.seekTo(0);
+    }
+    consumed_ = m.headerOffset;
+    // The header itself is not a record still to come.
+    nextMark_ = static_cast<std::uint32_t>(&m - &marks_[0]) + 1;
+    Status s = next();
+    if (!s) return s.error().code == ErrorCode::LineTooLong ? failWith(ErrorCode::Changed) : s;
+    if (end_ || !headerMatches(m)) return failWith(ErrorCode::Changed);
+    return ok();
+  }
+
+  Status keepRange(std::uint64_t from, std::uint64_t to) { return from < to ? sink_.keep(from, to) : ok(); }
+  Status keep() { return sink_.keep(consumed_ - line_.length, consumed_); }
   void drop() { result_.droppedBytes += line_.length; }
 
   // A line that starts another record, or any header, ends a drop: it goes
@@ -240,7 +268,7 @@ class DropCopier {
       }
       inText = true;
       if (classify().isHeader) return e = DropEnd::Pending, ok();
-      if (startsWith(line_, noticeQuestion) || isPrompt()) {
+      if (startsWith(line_, patterns::showNotices) || isPrompt()) {
         KIRO_TRY(keep());
         return e = DropEnd::ReadOn, ok();
       }
@@ -261,7 +289,7 @@ class DropCopier {
       if (end_) return e = DropEnd::End, ok();
       if (endsAtHeader()) return e = DropEnd::Pending, ok();
       drop();
-      if (startsWith(line_, oslHeading)) break;
+      if (startsWith(line_, patterns::oslHeading)) break;
     }
     // The blank lines after the heading and the first list line.
     for (;;) {
@@ -448,39 +476,88 @@ class ScreenRewriteUi final : public RewriteUi {
   WindowSave progress_;
 };
 
-// The sink into KIRO.TMP: large writes, each retried at its own offset when
-// a critical error was recorded and the user asks for it.
+// The sink into KIRO.TMP. Runs of kept lines that follow each other in the
+// log are copied from the log file by the kernel (copy_file_range), as cp
+// does, rather than through the program's memory; where the file system
+// cannot do that, the bytes go through a buffer and plain writes. Every
+// copy or write passes the file services' fault seam as a write, and a
+// critical error asks whether to try that step again at its own offset.
 class TempFileSink final : public ByteSink {
  public:
-  TempFileSink(int fd, RewriteUi& ui) : fd_(fd), ui_(ui) {}
+  TempFileSink(int logFd, int fd, const std::string& path, RewriteUi& ui)
+      : logFd_(logFd), fd_(fd), path_(path), ui_(ui) {}
 
-  Status write(const char* data, std::size_t n) override {
-    if (n > capacity - fill_) {
-      KIRO_TRY(flush());
-      if (n >= capacity) return writeOut(data, n);
+  Status keep(std::uint64_t from, std::uint64_t to) override {
+    if (!useCopy_) return copyByReading(from, to);
+    if (rangeLength_ > 0 && from == rangeFrom_ + rangeLength_) {
+      rangeLength_ += to - from;
+    } else {
+      KIRO_TRY(flushRange());
+      if (!useCopy_) return copyByReading(from, to);
+      rangeFrom_ = from;
+      rangeLength_ = to - from;
     }
-    std::memcpy(buf_.get() + fill_, data, n);
-    fill_ += n;
+    // Long runs go in steps, so that the disk writes the first steps while
+    // the copy reads on.
+    if (rangeLength_ >= stepBytes) return flushRange();
     return ok();
   }
 
+  // The log's bytes from `from` to `to` as they stand in the file now.
+  Status copyFile(std::uint64_t from, std::uint64_t to) { return from < to ? keep(from, to) : ok(); }
+
   Status flush() {
+    KIRO_TRY(flushRange());
+    return flushBuffer();
+  }
+
+  bool allocated() const { return buf_ != nullptr; }
+  // The user saw the critical-error prompt and chose to abort.
+  bool prompted() const { return prompted_; }
+
+ private:
+  static constexpr std::size_t capacity = std::size_t{1} << 20;
+  static constexpr std::uint64_t stepBytes = std::uint64_t{8} << 20;
+
+  // After a failed step: true when the user asks to try it again.
+  bool retryAfter(int err) {
+    if (!recordCriticalError(err, true, path_)) return false;
+    ui_.failureBeep();
+    ui_.closeProgress();
+    if (!ui_.askRetry()) {
+      prompted_ = true;
+      return false;
+    }
+    ui_.showProgress();
+    return true;
+  }
+
+  Status copyByReading(std::uint64_t from, std::uint64_t to) {
+    KIRO_TRY(flushRange());
+    KIRO_TRY(seekFile(logFd_, from));
+    while (from < to) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - fill_, to - from));
+      Result<std::size_t> got = readFile(logFd_, buf_.get() + fill_, want);
+      if (!got) return Fail{got.error()};
+      if (*got == 0) return failWith(ErrorCode::Changed);
+      fill_ += *got;
+      from += *got;
+      if (fill_ == capacity) KIRO_TRY(flushBuffer());
+    }
+    return ok();
+  }
+
+  Status flushBuffer() {
     if (fill_ == 0) return ok();
     KIRO_TRY(writeOut(buf_.get(), fill_));
     fill_ = 0;
     return ok();
   }
 
-  bool allocated() const { return buf_ != nullptr; }
-  // The user saw the critical-error prompt and chose to abort.
-  bool prompted() const { return prompted_; }
-  std::uint64_t written() const { return written_; }
-
- private:
-  static constexpr std::size_t capacity = std::size_t{1} << 20;
-
   Status writeOut(const char* data, std::size_t n) {
     for (;;) {
+      // A retry writes the whole block again where it began.
+      KIRO_TRY(seekFile(fd_, written_));
       clearCriticalError();
       Status s = writeAll(fd_, data, n);
       if (s) {
@@ -495,16 +572,64 @@ class TempFileSink final : public ByteSink {
         return s;
       }
       ui_.showProgress();
-      // A retry writes the whole block again where it began.
-      KIRO_TRY(seekFile(fd_, written_));
     }
   }
 
+  // Copies the pending range of the log into KIRO.TMP at written_. A file
+  // system that cannot copy between files turns the sink to plain writes
+  // and leaves the range pending.
+  Status flushRange() {
+    while (rangeLength_ > 0) {
+      clearCriticalError();
+      long shortBytes = -1;
+      int err = takeFault(FaultOp::Write, &shortBytes);
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(rangeLength_, std::uint64_t{1} << 30));
+      if (shortBytes == 0) return failWith(ErrorCode::DiskFull);
+      if (shortBytes > 0) want = std::min(want, static_cast<std::size_t>(shortBytes));
+      ssize_t got = -1;
+      if (err == 0) {
+        loff_t in = static_cast<loff_t>(rangeFrom_), out = static_cast<loff_t>(written_);
+        got = ::copy_file_range(logFd_, &in, fd_, &out, want, 0);
+        if (got < 0) err = errno;
+      }
+      if (got < 0) {
+        if (err == EINTR) continue;
+        if (!copied_ && (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)) {
+          useCopy_ = false;
+          std::uint64_t from = rangeFrom_;
+          std::uint64_t to = rangeFrom_ + rangeLength_;
+          rangeLength_ = 0;
+          return copyByReading(from, to);
+        }
+        if (retryAfter(err)) continue;
+        return Fail{Error{errorCodeFromErrno(err, true), err}};
+      }
+      // Nothing more to copy: the log is shorter than when it was read.
+      if (got == 0) return failWith(ErrorCode::Changed);
+      copied_ = true;
+      // Start writing the copied pages to the disk now; the flush before
+      // the rename then has little left to wait for.
+      (void)::sync_file_range(fd_, static_cast<off_t>(written_), got, SYNC_FILE_RANGE_WRITE);
+      rangeFrom_ += static_cast<std::uint64_t>(got);
+      rangeLength_ -= static_cast<std::uint64_t>(got);
+      written_ += static_cast<std::uint64_t>(got);
+      // A short write of the seam stands for a full disk, as on MS-DOS.
+      if (shortBytes >= 0) return failWith(ErrorCode::DiskFull);
+    }
+    return ok();
+  }
+
+  int logFd_;
   int fd_;
+  const std::string& path_;
   RewriteUi& ui_;
   std::unique_ptr<char[]> buf_{new (std::nothrow) char[capacity]};
   std::size_t fill_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t rangeFrom_ = 0;
+  std::uint64_t rangeLength_ = 0;
+  bool useCopy_ = true;
+  bool copied_ = false;
   bool prompted_ = false;
 };
 
@@ -601,22 +726,6 @@ class Rewriter {
     return ok();
   }
 
-  // Bytes of the log from `from` to `to` as they stand.
-  Status copyRaw(TempFileSink& sink, std::uint64_t from, std::uint64_t to) {
-    if (from >= to) return ok();
-    KIRO_TRY(seekFile(logFd_, from));
-    char chunk[65536];
-    while (from < to) {
-      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, to - from));
-      Result<std::size_t> got = readFile(logFd_, chunk, want);
-      if (!got) return Fail{got.error()};
-      if (*got == 0) return failWith(ErrorCode::Changed);
-      KIRO_TRY(sink.write(chunk, *got));
-      from += *got;
-    }
-    return ok();
-  }
-
   // The log's permission bits, and its owner where this user may give it.
   void takeOwnerAndMode(const struct stat& st) {
     if (::fchown(tempFd_.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(tempFd_.get(), static_cast<uid_t>(-1), st.st_gid);
@@ -632,7 +741,7 @@ class Rewriter {
     tempPath_ = directoryOf(target_) + "KIRO.TMP";
     KIRO_TRY(createTemp());
 
-    TempFileSink sink(tempFd_.get(), ui_);
+    TempFileSink sink(logFd_, tempFd_.get(), tempPath_, ui_);
     if (!sink.allocated()) return failWith(ErrorCode::OutOfMemory);
     Result<CopyResult> copied = copyWithoutDropped(reader_, store_, log_.size, sink);
     if (!copied) {
@@ -643,7 +752,7 @@ class Rewriter {
     // the copy catches up with it.
     std::uint64_t from = copied->tailOffset;
     for (int round = 0;; ++round) {
-      Status s = copyRaw(sink, from, size);
+      Status s = sink.copyFile(from, size);
       if (s) s = sink.flush();
       if (!s) {
         shown_ = sink.prompted();

@@ -36,12 +36,12 @@ const std::string& generatedLog() {
   return bytes;
 }
 
-// Every seventh message deleted, every eleventh cut.
+// A few messages deleted and one cut, spread over the log: the kept runs
+// between them make several copy steps.
 void flagSome(TitleStore& store) {
-  for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
-    if (i % 7 == 3) store.recordAt(i).flags |= FlagDeleted;
-    if (i % 11 == 5) store.recordAt(i).flags |= FlagCut;
-  }
+  std::uint32_t n = store.fullCount();
+  for (std::uint32_t i : {n / 5, n / 2, n - 1}) store.recordAt(i).flags |= FlagDeleted;
+  store.recordAt(n / 3).flags |= FlagCut;
 }
 
 // What the rewrite gives without any fault.
@@ -87,29 +87,37 @@ TEST(LogRewriteFaults, TheCleanRewriteDropsSomething) {
   EXPECT_LT(cleanRewrite().size(), generatedLog().size());
 }
 
+// Writes are copies from the log file where the file system can copy
+// between files, else plain writes of buffered bytes; a first write that
+// fails with EXDEV turns the rewrite to the second way, so both are tried.
 TEST(LogRewriteFaults, EachFailedWriteLeavesTheLogAsItWas) {
   struct Kind {
     const char* name;
-    int err;             // 0: a short write
-    RewriteNotice notice;  // shown unless the critical-error prompt was
-    bool critical;
+    int err;  // 0: a short write
+    bool critical;  // the critical-error prompt instead of the disk-full notice
+    bool buffered;
   } kinds[] = {
-      {"disk full", ENOSPC, RewriteNotice::DiskFull, false},
-      {"short write", 0, RewriteNotice::DiskFull, false},
-      {"I/O error", EIO, RewriteNotice::Failed, true},
-      {"write-protected", EROFS, RewriteNotice::Failed, true},
+      {"disk full", ENOSPC, false, false},
+      {"short write", 0, false, false},
+      {"I/O error", EIO, true, false},
+      {"write-protected", EROFS, true, false},
+      {"disk full, buffered", ENOSPC, false, true},
+      {"short write, buffered", 0, false, true},
+      {"I/O error, buffered", EIO, true, true},
   };
   for (const Kind& k : kinds) {
     int writes = 0;
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(k.name) + ", write " + std::to_string(n));
       FaultPlan plan;
+      int nth = k.buffered ? n + 1 : n;
+      if (k.buffered) plan.failNth(FaultOp::Write, 1, EXDEV);
       if (k.err)
-        plan.failNth(FaultOp::Write, n, k.err);
+        plan.failNth(FaultOp::Write, nth, k.err);
       else
-        plan.shortWriteNth(n, 100);
+        plan.shortWriteNth(nth, 100);
       Outcome o = rewriteWith(plan, FaultOp::Write);
-      if (o.calls < n) {
+      if (o.calls < nth) {
         // Past the last write: the rewrite went through.
         ASSERT_TRUE(o.status);
         EXPECT_EQ(o.log, cleanRewrite());
@@ -124,7 +132,7 @@ TEST(LogRewriteFaults, EachFailedWriteLeavesTheLogAsItWas) {
         EXPECT_TRUE(o.ui.notices.empty());
       } else {
         EXPECT_EQ(o.ui.prompts, 0);
-        EXPECT_EQ(o.ui.notices, std::vector<RewriteNotice>{k.notice});
+        EXPECT_EQ(o.ui.notices, std::vector<RewriteNotice>{RewriteNotice::DiskFull});
       }
       EXPECT_FALSE(o.ui.progressOpen);
       writes = n;

@@ -47,13 +47,21 @@ inline void append(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
+// Collects the kept ranges of `source` (the log's bytes).
 class StringSink final : public ByteSink {
  public:
-  Status write(const char* data, std::size_t n) override {
-    bytes.append(data, n);
+  explicit StringSink(const std::string& source) : source_(source) {}
+  Status keep(std::uint64_t from, std::uint64_t to) override {
+    if (from < end_ || to > source_.size()) return failWith(ErrorCode::BadInput);
+    bytes.append(source_, from, to - from);
+    end_ = to;
     return ok();
   }
   std::string bytes;
+
+ private:
+  const std::string& source_;
+  std::uint64_t end_ = 0;
 };
 
 // Records the rewrite's notices; askRetry answers from `retries` (true

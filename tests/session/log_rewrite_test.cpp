@@ -349,7 +349,7 @@ TEST(LogRewrite, CopyReportsWhereTheLinesEndAndWhatWasDropped) {
   ScannedFile file(dir, f.log);
   ASSERT_TRUE(file.scanned());
   file.store.recordAt(0).flags |= FlagDeleted;
-  test::StringSink sink;
+  test::StringSink sink(f.log);
   Result<CopyResult> r = copyWithoutDropped(file.reader, file.store, f.log.size(), sink);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->tailOffset, f.log.find('\x1A'));
