@@ -44,8 +44,8 @@ bool confirmQuit() {
 
 void showHelpWindow(int top, int bottom, const char* const* lines, int lineCount) {
   TextScreen& s = textScreen();
-  WindowSave w = s.openWindow(WindowRect{18, static_cast<std::uint8_t>(top), 61, static_cast<std::uint8_t>(bottom),
-                                         titleAttr()});
+  WindowSave w =
+      s.openWindow(WindowRect{18, static_cast<std::uint8_t>(top), 61, static_cast<std::uint8_t>(bottom), titleAttr()});
   if (!w) return;
   s.putText(top, 32, accentAttr(), browser_text::textHelpCaption);
   for (int i = 0; i < lineCount; ++i) s.putText(top + 1 + i, 20, textAttr(), lines[i]);
@@ -74,14 +74,22 @@ void showLatchedLabels(bool latched) { drawKeyLabels(latched ? shiftedSet : norm
 
 KeyCode ctrlAlias(KeyCode code) {
   switch (charCode(code) + 0x40) {
-    case 'E': return KeyUp;
-    case 'X': return KeyDown;
-    case 'S': return KeyLeft;
-    case 'D': return KeyRight;
-    case 'R': return KeyRollDown;
-    case 'C': return KeyRollUp;
-    case 'M': return KeyReturn;
-    default: return code;
+    case 'E':
+      return KeyUp;
+    case 'X':
+      return KeyDown;
+    case 'S':
+      return KeyLeft;
+    case 'D':
+      return KeyRight;
+    case 'R':
+      return KeyRollDown;
+    case 'C':
+      return KeyRollUp;
+    case 'M':
+      return KeyReturn;
+    default:
+      return code;
   }
 }
 }  // namespace

@@ -22,7 +22,8 @@ void drawKeyLabels(KeyLabelSet set) {
     return;
   }
   const std::uint8_t attr = optionOn(option::monochrome) ? 0xE5 : 0x25;
-  for (int i = 0; i < 10; ++i) s.putText(row, key_label_text::fieldColumns[i], attr, key_label_text::labelFields[index][i]);
+  for (int i = 0; i < 10; ++i)
+    s.putText(row, key_label_text::fieldColumns[i], attr, key_label_text::labelFields[index][i]);
 }
 
 }  // namespace kiro

@@ -10,13 +10,13 @@ namespace kiro {
 // message of more than 65535 display lines) must not wrap a page or cursor
 // number.
 struct ListState {
-  std::uint32_t pageTop = 0;      // first title of the page; a multiple of rowsPerPage
-  std::uint32_t pageNumber = 0;   // pageTop / rowsPerPage
-  std::uint32_t cursorRow = 0;    // cursor row on the page, 0 = first title row
-  std::uint32_t lastPage = 0;     // ceiling(recordCount / rowsPerPage) - 1
-  bool scopeActive = false;       // a narrowing is in force
-  int fkeyRow = 24;               // screenRows - 1: the function-key label row
-  std::uint32_t rowsPerPage = 19; // fkeyRow - 5: title rows 4 .. 4 + rowsPerPage - 1
+  std::uint32_t pageTop = 0;       // first title of the page; a multiple of rowsPerPage
+  std::uint32_t pageNumber = 0;    // pageTop / rowsPerPage
+  std::uint32_t cursorRow = 0;     // cursor row on the page, 0 = first title row
+  std::uint32_t lastPage = 0;      // ceiling(recordCount / rowsPerPage) - 1
+  bool scopeActive = false;        // a narrowing is in force
+  int fkeyRow = 24;                // screenRows - 1: the function-key label row
+  std::uint32_t rowsPerPage = 19;  // fkeyRow - 5: title rows 4 .. 4 + rowsPerPage - 1
 };
 
 // The one list state of the program.

@@ -8,8 +8,8 @@ namespace kiro {
 class LogReader;
 
 struct LogLine {
-  char bytes[4097];     // the line with its CR LF, NUL-terminated
-  std::uint32_t length; // bytes of the line, its LF included
+  char bytes[4097];      // the line with its CR LF, NUL-terminated
+  std::uint32_t length;  // bytes of the line, its LF included
 };
 
 // The next line of the log; false at the end of the log or on a line too

@@ -99,9 +99,15 @@ void MessageViewer::open(std::uint32_t index) {
   readMessage(reader_, r);
   std::string_view title;
   switch (r.lineKind()) {
-    case LineKind::OslList: title = r.titleLine; break;
-    case LineKind::Notice: title = browser_text::textNoticeTitle; break;
-    default: title = messageText().headerLine; break;
+    case LineKind::OslList:
+      title = r.titleLine;
+      break;
+    case LineKind::Notice:
+      title = browser_text::textNoticeTitle;
+      break;
+    default:
+      title = messageText().headerLine;
+      break;
   }
   // Only columns 2..39 of the header stay: the rest of row 2 and the first
   // 30 cells of row 3 are blanked again. Longer header lines are cut before
@@ -208,8 +214,7 @@ ViewerExit MessageViewer::run(std::uint32_t index) {
 }
 
 void MessageViewer::help() {
-  showHelpWindow(7, 19, browser_text::viewerHelp,
-                 static_cast<int>(std::size(browser_text::viewerHelp)));
+  showHelpWindow(7, 19, browser_text::viewerHelp, static_cast<int>(std::size(browser_text::viewerHelp)));
 }
 
 }  // namespace kiro

@@ -23,9 +23,9 @@ struct MessageText {
   std::array<char, messageTextSize> bytes{};
   // Byte offset of each display line in `bytes`; the last is the end line.
   std::array<std::uint16_t, messageTextSize> lineOffsets{};
-  std::uint32_t lineCount = 0;          // display lines, the end line included (32-bit: wide messages)
-  std::uint32_t usedBytes = 0;          // bytes in use, the 0x1A included
-  char headerLine[headerLineSize] = {}; // first log line without CR LF; "" for a Notice, unset for an OslList
+  std::uint32_t lineCount = 0;           // display lines, the end line included (32-bit: wide messages)
+  std::uint32_t usedBytes = 0;           // bytes in use, the 0x1A included
+  char headerLine[headerLineSize] = {};  // first log line without CR LF; "" for a Notice, unset for an OslList
 
   // Display line i (i < lineCount) as a NUL-terminated string.
   const char* line(std::uint32_t i) const { return bytes.data() + lineOffsets[i]; }
@@ -72,15 +72,15 @@ class MessageViewer {
   ViewerExit run(std::uint32_t index);
 
   // The viewer's actions, one per key of its table.
-  void scrollDown();   // UP: one line back, smooth scroll
-  void scrollUp();     // DOWN: one line on
-  void pageForward();  // ROLL UP: next page, or the next message at the end
-  void pageBack();     // ROLL DOWN: previous page, or the previous message at the top
-  void toTop();        // HOME
-  void toEnd();        // SHIFT+HOME
+  void scrollDown();         // UP: one line back, smooth scroll
+  void scrollUp();           // DOWN: one line on
+  void pageForward();        // ROLL UP: next page, or the next message at the end
+  void pageBack();           // ROLL DOWN: previous page, or the previous message at the top
+  void toTop();              // HOME
+  void toEnd();              // SHIFT+HOME
   void mark(bool deletion);  // SPACE, DEL
-  ViewerExit leave();  // ESC, RETURN
-  void help();         // HELP
+  ViewerExit leave();        // ESC, RETURN
+  void help();               // HELP
 
   std::uint32_t index() const { return index_; }
   std::uint32_t firstShown() const { return firstShown_; }

@@ -53,7 +53,7 @@ void TitleList::drawHeader() {
   TextScreen& s = textScreen();
   s.clearCells(headerRow, 0, screenColumns, AttrWhite);
   s.putText(headerRow, 1, titleAttr(), in_.logCaption);
-  const char* mode = listState().scopeActive ? browser_text::textScope
+  const char* mode = listState().scopeActive       ? browser_text::textScope
                      : sortOrder() != SortOrderLog ? browser_text::textSort
                                                    : browser_text::textNormal;
   s.putText(headerRow, 29, accentAttr(), mode);
@@ -79,7 +79,7 @@ void TitleList::setBar(bool on) {
 void TitleList::redrawPage() {
   TextScreen& s = textScreen();
   const ListState& ls = listState();
-  const char* mode = ls.scopeActive ? browser_text::textScope
+  const char* mode = ls.scopeActive                ? browser_text::textScope
                      : sortOrder() != SortOrderLog ? browser_text::textSort
                                                    : browser_text::textNormal;
   s.putText(headerRow, 29, accentAttr(), mode);

@@ -18,7 +18,8 @@ inline constexpr std::uint8_t RewriteAnswerRewrite = 0;  // rewrite the log with
 inline constexpr std::uint8_t RewriteAnswerLeave = 1;    // leave the log as it is
 
 struct BrowserOutcome {
-  std::uint8_t rewriteAnswer = RewriteAnswerLeave;  // 0 only when cutCount or deletedCount was not 0 and the user said yes
+  std::uint8_t rewriteAnswer =
+      RewriteAnswerLeave;  // 0 only when cutCount or deletedCount was not 0 and the user said yes
   Continuation continuation = Continuation::Quit;
   std::string nextLogPath;  // the chosen log when continuation is Switch
 };

@@ -21,19 +21,63 @@ std::optional<ViewerExit> stay() { return std::nullopt; }
 // the editor (SHIFT+RETURN) and the chains (SHIFT+f6..f10) belong to
 // components of their own and do nothing here yet.
 constexpr ViewerBinding bindings[] = {
-    {KeyUp, [](MessageViewer& v) { v.scrollDown(); return stay(); }},
-    {KeyDown, [](MessageViewer& v) { v.scrollUp(); return stay(); }},
-    {KeyRollUp, [](MessageViewer& v) { v.pageForward(); return stay(); }},
-    {KeyRight, [](MessageViewer& v) { v.pageForward(); return stay(); }},
-    {KeyRollDown, [](MessageViewer& v) { v.pageBack(); return stay(); }},
-    {KeyLeft, [](MessageViewer& v) { v.pageBack(); return stay(); }},
-    {KeyHome, [](MessageViewer& v) { v.toTop(); return stay(); }},
-    {KeyClr, [](MessageViewer& v) { v.toEnd(); return stay(); }},
-    {KeySpace, [](MessageViewer& v) { v.mark(false); return stay(); }},
-    {KeyDel, [](MessageViewer& v) { v.mark(true); return stay(); }},
+    {KeyUp,
+     [](MessageViewer& v) {
+       v.scrollDown();
+       return stay();
+     }},
+    {KeyDown,
+     [](MessageViewer& v) {
+       v.scrollUp();
+       return stay();
+     }},
+    {KeyRollUp,
+     [](MessageViewer& v) {
+       v.pageForward();
+       return stay();
+     }},
+    {KeyRight,
+     [](MessageViewer& v) {
+       v.pageForward();
+       return stay();
+     }},
+    {KeyRollDown,
+     [](MessageViewer& v) {
+       v.pageBack();
+       return stay();
+     }},
+    {KeyLeft,
+     [](MessageViewer& v) {
+       v.pageBack();
+       return stay();
+     }},
+    {KeyHome,
+     [](MessageViewer& v) {
+       v.toTop();
+       return stay();
+     }},
+    {KeyClr,
+     [](MessageViewer& v) {
+       v.toEnd();
+       return stay();
+     }},
+    {KeySpace,
+     [](MessageViewer& v) {
+       v.mark(false);
+       return stay();
+     }},
+    {KeyDel,
+     [](MessageViewer& v) {
+       v.mark(true);
+       return stay();
+     }},
     {KeyEsc, [](MessageViewer& v) { return std::optional<ViewerExit>(v.leave()); }},
     {KeyReturn, [](MessageViewer& v) { return std::optional<ViewerExit>(v.leave()); }},
-    {KeyHelp, [](MessageViewer& v) { v.help(); return stay(); }},
+    {KeyHelp,
+     [](MessageViewer& v) {
+       v.help();
+       return stay();
+     }},
     {KeyF10, [](MessageViewer&) { return confirmQuit() ? std::optional<ViewerExit>(ViewerExit::Quit) : stay(); }},
 };
 

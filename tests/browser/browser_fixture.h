@@ -1,13 +1,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "browser/list_state.h"
 #include "config/settings.h"
@@ -51,8 +50,7 @@ class LogFixture {
 
   // A board message: header, title lines and `body`, ended by the service's
   // prompt.
-  std::uint32_t board(int number, const std::string& title, const std::vector<std::string>& body,
-                      bool prompt = true) {
+  std::uint32_t board(int number, const std::string& title, const std::vector<std::string>& body, bool prompt = true) {
     // Built with appends: g++ 12 at -O3 warns falsely on chains of operator+.
     const std::string n = std::to_string(number);
     const std::string id = std::to_string(10000 + number);

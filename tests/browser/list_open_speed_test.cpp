@@ -3,14 +3,13 @@
 // log. The size comes from KIRO_OPEN_BENCH_MB (default 32; the goal is
 // stated for 100).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "browser/title_browser.h"
 #include "browser_fixture.h"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "browser/message_viewer.h"
 #include "browser_fixture.h"
@@ -45,8 +45,8 @@ TEST(MessageText, ALineThatOnlyLooksLikeACounterEndsTheText) {
   log.board(2, "u", {"after"});
   log.open();
   readMessage(log.reader, log.store.recordAt(i));
-  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "abc/def", "last",
-                                                    endOfMessageLine}));
+  EXPECT_EQ(shownLines(),
+            (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "abc/def", "last", endOfMessageLine}));
 }
 
 TEST(MessageText, WrapsLongLinesAt77BytesKeepingADoubleByteCharacterWhole) {
@@ -95,8 +95,8 @@ TEST(MessageText, ANoticeSplitByPagePromptsReadsAsOneNotice) {
 
   readMessage(log.reader, log.store.recordAt(i));
   EXPECT_STREQ(headerLine(), "");
-  EXPECT_EQ(shownLines(), (std::vector<std::string>{"first notice line", "part one continued", "second line",
-                                                    endOfMessageLine}));
+  EXPECT_EQ(shownLines(),
+            (std::vector<std::string>{"first notice line", "part one continued", "second line", endOfMessageLine}));
 }
 
 TEST(MessageText, AnOslListGoesOnAcrossItsPagePromptsAndStopsAtOtherText) {
@@ -115,8 +115,8 @@ TEST(MessageText, AnOslListGoesOnAcrossItsPagePromptsAndStopsAtOtherText) {
   log.open();
 
   readMessage(log.reader, log.store.recordAt(i));
-  EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", "", "0002. " + std::string(100, 'w'),
-                                                    "0003. third", endOfMessageLine}));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", "", "0002. " + std::string(100, 'w'), "0003. third",
+                                                    endOfMessageLine}));
 }
 
 TEST(MessageText, AHeaderEndsAnOslList) {
@@ -154,8 +154,8 @@ TEST(MessageText, TheEndOfTheFileEndsTheText) {
   log.bytes += "no line end";
   log.open();
   readMessage(log.reader, log.store.recordAt(i));
-  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "only", "no line end",
-                                                    endOfMessageLine}));
+  EXPECT_EQ(shownLines(),
+            (std::vector<std::string>{"★タイトル  PCS10001   96/01/15", "t", "only", "no line end", endOfMessageLine}));
 }
 
 }  // namespace

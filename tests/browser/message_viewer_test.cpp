@@ -1,10 +1,11 @@
+#include "browser/message_viewer.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "browser/message_viewer.h"
 #include "browser/title_browser.h"
 #include "browser_fixture.h"
 
@@ -41,8 +42,8 @@ class MessageViewerTest : public ScreenTest {
   }
 
   BrowserOutcome run() {
-    return runTitleBrowser(BrowserInput{log.store, log.reader, log.dir.file("test.log"), "[ test.log ]",
-                                        std::to_string(log.store.recordCount()), {}});
+    return runTitleBrowser(BrowserInput{
+        log.store, log.reader, log.dir.file("test.log"), "[ test.log ]", std::to_string(log.store.recordCount()), {}});
   }
 
   LogFixture log;

@@ -1,10 +1,11 @@
+#include "browser/title_browser.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "browser/title_browser.h"
 #include "browser_fixture.h"
 #include "platform/screen/terminal_renderer.h"
 
@@ -64,8 +65,7 @@ TEST_F(TitleBrowserTest, CursorAndPagingKeys) {
     makeLog(45);
     ScriptedKeySource k;
     setKeySource(&k);
-    if (std::string(c.name) == "CTRL aliases")
-      k.ctrl('x').ctrl('e').ctrl('c');  // down, up, next page
+    if (std::string(c.name) == "CTRL aliases") k.ctrl('x').ctrl('e').ctrl('c');  // down, up, next page
     for (KeyCode key : c.keys) k.key(key);
     k.key(KeyF10);
     const int beepsBefore = display.beepCount();
@@ -82,7 +82,8 @@ TEST_F(TitleBrowserTest, CursorAndPagingKeys) {
 TEST_F(TitleBrowserTest, SpaceAndDelToggleAndMoveDownWithinThePage) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(5);
-  keys.keys({KeyUp, KeySpace, KeyDel, KeyDel, KeyUp, KeyUp, KeyDel, KeyUp, KeyUp, KeySpace, KeyF10, makeKey(ScanN, 'n')});
+  keys.keys(
+      {KeyUp, KeySpace, KeyDel, KeyDel, KeyUp, KeyUp, KeyDel, KeyUp, KeyUp, KeySpace, KeyF10, makeKey(ScanN, 'n')});
   run();
   // SPACE on the last row marked title 4 and wrapped to row 0; DEL deleted
   // titles 0 and 1, then took title 0 back; SPACE unmarked title 4.
@@ -288,7 +289,6 @@ TEST_F(TitleBrowserTest, QuitFromTheViewerLeavesTheList) {
   EXPECT_EQ(keys.remaining(), 0u);
 }
 
-
 TEST_F(TitleBrowserTest, TabShowsTheShiftLabelsAndShiftsTheNextKey) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(2);
@@ -320,7 +320,6 @@ TEST_F(TitleBrowserTest, HelpWindowOnHelpAndQuestionMark) {
   }
 }
 
-
 TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(5);
@@ -336,7 +335,6 @@ TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
   EXPECT_EQ(display.text(2, 29, 10), "[ Normal ]");
   EXPECT_EQ(display.row(7), "  BOARD      4 title 4");
 }
-
 
 TEST_F(TitleBrowserTest, FilerSwitchesToTheChosenLogOrStaysAfterEsc) {
   settings().session.optionFlags = option::noQuitQuery;
