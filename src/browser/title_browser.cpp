@@ -316,7 +316,7 @@ bool TitleList::askRewrite(std::uint8_t& answer) {
     const KeyCode k = readKey();
     flushKeys();
     const std::uint8_t scan = scanCode(k);
-    if (scan == ScanY || k == KeyReturn) {
+    if (scan == ScanY || charCode(k) == 0x0D) {
       answer = RewriteAnswerRewrite;
       decided = true;
     } else if (scan == ScanN) {
