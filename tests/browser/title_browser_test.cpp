@@ -358,5 +358,28 @@ TEST_F(TitleBrowserTest, FilerSwitchesToTheChosenLogOrStaysAfterEsc) {
   setKeySource(&keys);
 }
 
+// Positions past 65535 titles: pages, rows and the header number stay exact.
+TEST_F(TitleBrowserTest, ListsOfMoreThan65535Titles) {
+  settings().session.optionFlags = option::noQuitQuery;
+  for (std::uint32_t i = 0; i < 70000; ++i) {
+    TitleRecord* r = *log->store.nextSlot();
+    r->serial = i;
+    std::snprintf(r->titleLine, sizeof r->titleLine, "BOARD      title %u", i);
+    log->store.commit();
+  }
+  log->line("x");
+  log->open();
+  keys.keys({KeyClr, KeyUp, KeyDel, KeyRollDown, KeyF10, makeKey(ScanN, 'n')});
+  run();
+  // SHIFT+HOME: title 69999 is row 3 of the page from 69996; UP, DEL on
+  // 69998 (the cursor moves down to 69999); ROLL DOWN: the page before.
+  EXPECT_EQ(log->store.recordAt(69998).flags, FlagDeleted);
+  EXPECT_EQ(listState().pageTop, 69996u - 19u);
+  EXPECT_EQ(listState().pageNumber, 3683u);
+  EXPECT_EQ(cursorTitle(), 69977u);
+  display.capture();
+  EXPECT_EQ(display.text(2, 39, 21), " 69,978/70,000 Titles");
+}
+
 }  // namespace
 }  // namespace kiro::test
