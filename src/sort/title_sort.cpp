@@ -19,39 +19,60 @@ std::uint32_t load32(const std::byte* p) {
 }
 
 // One key of a record: bytes compared as unsigned values, or a 32-bit number.
-// The first sixteen key bytes are compared as two big-endian numbers before
-// the rest goes to memcmp: the same order, without a call for most pairs.
+// The key is compared eight bytes at a time as big-endian numbers: the same
+// order as memcmp, without a call.
 struct KeyView {
   std::size_t offset = 0;
   std::size_t length = 0;
-  std::size_t recordSize = 0;
   bool numeric = false;
   bool reversed = false;  // descending: the key order turned round
+  std::size_t fullWords = 0;
+  std::size_t words = 0;
+  // The last, partial word is read as the eight bytes that end the key
+  // (inside the record whenever the key ends 8 or more bytes into it) and
+  // masked to its own bytes.
+  bool tailLoad = false;
+  std::uint64_t tailMask = 0;
 
-  KeyView(std::size_t off, std::size_t len, bool num, bool rev, std::size_t size)
-      : offset(off), length(len), recordSize(size), numeric(num), reversed(rev) {}
-
-  // Key bytes [8i, 8i + 8) as a big-endian number, zero past the key's end.
-  std::uint64_t word(const std::byte* rec, std::size_t i) const {
-    if (numeric) return i == 0 ? load32(rec + offset) : 0;
-    std::size_t start = 8 * i;
-    if (start >= length) return 0;
-    std::size_t take = length - start < 8 ? length - start : 8;
-    std::uint64_t v = 0;
-    if (offset + start + 8 <= recordSize) {
-      std::memcpy(&v, rec + offset + start, 8);
-    } else {
-      std::memcpy(&v, rec + offset + start, take);
-    }
-    v = __builtin_bswap64(v);
-    return take == 8 ? v : v & ~(~std::uint64_t{0} >> (8 * take));
+  KeyView(std::size_t off, std::size_t len, bool num, bool rev)
+      : offset(off), length(len), numeric(num), reversed(rev) {
+    fullWords = len / 8;
+    words = (len + 7) / 8;
+    std::size_t take = len % 8;
+    tailLoad = off + len >= 8;
+    tailMask = take == 0 ? 0 : (std::uint64_t{1} << (8 * take)) - 1;
   }
 
-  // Compares the key bytes from byte 8 * from on, a word at a time.
+  static std::uint64_t load64(const std::byte* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  }
+
+  // Key word i (bytes [8i, 8i + 8)) as a number that orders as the bytes do.
+  std::uint64_t word(const std::byte* rec, std::size_t i) const {
+    if (numeric) return i == 0 ? load32(rec + offset) : 0;
+    if (i < fullWords) return load64(rec + offset + 8 * i);
+    if (i >= words) return 0;
+    if (tailLoad) return load64(rec + offset + length - 8) & tailMask;
+    std::uint64_t v = 0;
+    for (std::size_t b = 8 * i; b < length; ++b) v = (v << 8) | static_cast<std::uint8_t>(rec[offset + b]);
+    return v;
+  }
+
+  // Compares key words from word `from` on.
   int tail(const std::byte* a, const std::byte* b, std::size_t from) const {
-    if (numeric) return 0;
-    for (std::size_t i = from; 8 * i < length; ++i) {
-      std::uint64_t x = word(a, i), y = word(b, i);
+    if (numeric) {
+      if (from > 0) return 0;
+      std::uint32_t x = load32(a + offset), y = load32(b + offset);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    for (std::size_t i = from; i < fullWords; ++i) {
+      std::uint64_t x = load64(a + offset + 8 * i), y = load64(b + offset + 8 * i);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    if (words > fullWords && from < words) {
+      std::uint64_t x = word(a, fullWords), y = word(b, fullWords);
       if (x != y) return x < y ? -1 : 1;
     }
     return 0;
@@ -78,10 +99,10 @@ struct Ordering {
   explicit Ordering(const SortKey& k)
       : size(k.recordSize),
         descending(k.comparison == SortComparison::Bytes && k.direction == SortDirection::Descending),
-        blockKey(k.keyOffset, k.keyLength, k.comparison == SortComparison::LogPosition, descending, k.recordSize),
+        blockKey(k.keyOffset, k.keyLength, k.comparison == SortComparison::LogPosition, descending),
         mergeKey(k.comparison == SortComparison::LogPosition ? 0 : k.keyOffset,
                  k.comparison == SortComparison::LogPosition ? 4 : k.keyLength,
-                 k.comparison == SortComparison::LogPosition, descending, k.recordSize) {}
+                 k.comparison == SortComparison::LogPosition, descending) {}
 
   int full(const std::byte* a, const std::byte* b) const {
     if (int c = blockKey.compare(a, b)) return c;
@@ -171,21 +192,23 @@ void quickSort(std::byte* base, std::uint32_t n, const Ordering& ord) {
   }
 }
 
-// The read-back buffer, straight from the system so that it goes back to
-// it as soon as the merge ends.
-struct Staging {
+// The merged records also stay in memory while the merge runs, straight
+// from the system so that they go back as soon as it ends: a read-back that
+// fails half-way is completed from them, so that no block is left with some
+// records twice and others lost.
+struct MergeCopy {
   std::byte* data = nullptr;
   std::size_t size = 0;
-  explicit Staging(std::size_t n) : size(n) {
-    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  explicit MergeCopy(std::size_t n) : size(n) {
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) return;
     data = static_cast<std::byte*>(p);
   }
-  ~Staging() {
+  ~MergeCopy() {
     if (data) ::munmap(data, size);
   }
-  Staging(const Staging&) = delete;
-  Staging& operator=(const Staging&) = delete;
+  MergeCopy(const MergeCopy&) = delete;
+  MergeCopy& operator=(const MergeCopy&) = delete;
 };
 
 // Closes and removes the work file on every way out of the merge: it never
@@ -199,30 +222,41 @@ struct WorkFile {
   }
 };
 
-// Output of the merge: records gathered into one buffer and written in
-// large pieces, so that the file sees the same bytes as one write a record.
+// Output of the merge: each record goes into the merge copy, which is
+// written to the work file a large piece at a time (the file receives the
+// same bytes as with one write a record).
 class MergeWriter {
  public:
-  explicit MergeWriter(int fd) : fd_(fd) {}
-  bool ready() const { return buf_ != nullptr; }
+  MergeWriter(int fd, std::byte* copy) : fd_(fd), copy_(copy) {}
   Status put(const std::byte* rec, std::size_t n) {
-    if (used_ + n > capacity) KIRO_TRY(flush());
-    std::memcpy(buf_.get() + used_, rec, n);
+    if (n == sizeof(TitleRecord)) {
+      std::memcpy(copy_ + used_, rec, sizeof(TitleRecord));
+    } else {
+      std::memcpy(copy_ + used_, rec, n);
+    }
     used_ += n;
+    if (used_ - written_ >= piece) return flush();
     return ok();
   }
+  // The rest of a run in one piece.
+  Status putAll(const std::byte* recs, std::size_t n) {
+    std::memcpy(copy_ + used_, recs, n);
+    used_ += n;
+    return flush();
+  }
   Status flush() {
-    if (used_ == 0) return ok();
-    Status s = writeAll(fd_, buf_.get(), used_);
-    used_ = 0;
+    if (used_ == written_) return ok();
+    Status s = writeAll(fd_, copy_ + written_, used_ - written_);
+    written_ = used_;
     return s;
   }
 
  private:
-  static constexpr std::size_t capacity = 1 << 18;
+  static constexpr std::size_t piece = 1 << 18;
   int fd_;
-  std::unique_ptr<std::byte[]> buf_{new (std::nothrow) std::byte[capacity]};
+  std::byte* copy_;
   std::size_t used_ = 0;
+  std::size_t written_ = 0;
 };
 
 }  // namespace
@@ -284,13 +318,10 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   for (const SortRun& r : runs) total += static_cast<std::size_t>(r.count) * sz;
   if (runs.size() < 2 || total == 0) return ok();
 
-  // The read-back goes into a buffer of its own and reaches the blocks only
-  // once the whole file has been read: a read that fails half-way must not
-  // leave some records twice and others lost.
-  Staging staging(total);
+  MergeCopy copy(total);
   const std::size_t n = runs.size();
   std::unique_ptr<std::uint32_t[]> taken(new (std::nothrow) std::uint32_t[n]);
-  if (!staging.data || !taken) return failWith(ErrorCode::OutOfMemory);
+  if (!copy.data || !taken) return failWith(ErrorCode::OutOfMemory);
 
   WorkFile file;
   OpenOptions noLink;
@@ -299,26 +330,33 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   if (!created) return Fail{created.error()};
   file.fd = *created;
   file.path = workFile;
-  MergeWriter out(file.fd);
-  if (!out.ready()) return failWith(ErrorCode::OutOfMemory);
+  MergeWriter out(file.fd, copy.data);
 
   auto head = [&](std::uint32_t r) { return runs[r].first + static_cast<std::size_t>(taken[r]) * sz; };
   // A loser tree over the runs: each pass from a leaf to the root costs one
   // comparison a level, whatever the number of runs. Run a's head goes out
   // before run b's on the smaller key, and between equal keys the earlier
   // run first ascending, the later run first descending. Each leaf keeps
-  // the first eight key bytes of its head (turned round when descending, so
-  // that the smaller value always goes first) and its tie rank; a run that
-  // is used up gets the largest value and rank and loses to every other.
+  // the key words of its head (turned round when descending, so that the
+  // smaller value always goes first) and its tie rank; a run that is used
+  // up gets the largest values and rank and loses to every other. Each node
+  // holds its loser's first word too, so that a pass up the tree compares
+  // against memory it has at hand.
   const bool laterFirst = ord.descending;
+  const KeyView& mk = ord.mergeKey;
   std::size_t leaves = 1;
   while (leaves < n) leaves *= 2;
-  std::unique_ptr<std::uint32_t[]> tree(new (std::nothrow) std::uint32_t[leaves]);
-  constexpr std::size_t cached = 4;  // key words kept at each leaf
+  struct Node {
+    std::uint64_t key;  // first key word of the loser's head
+    std::uint32_t run;
+  };
+  std::unique_ptr<Node[]> tree(new (std::nothrow) Node[leaves]);
+  // Each leaf keeps up to eight key words (a title's whole 61 bytes), so
+  // that most matches never touch the records.
+  const std::size_t cached = mk.numeric ? 1 : (mk.words < 8 ? (mk.words ? mk.words : 1) : 8);
   std::unique_ptr<std::uint64_t[]> keys(new (std::nothrow) std::uint64_t[cached * leaves]);
   std::unique_ptr<std::uint32_t[]> rank(new (std::nothrow) std::uint32_t[leaves]);
   if (!tree || !keys || !rank) return failWith(ErrorCode::OutOfMemory);
-  const KeyView& mk = ord.mergeKey;
   constexpr std::uint32_t usedUp = 0xFFFFFFFF;
   auto setKey = [&](std::uint32_t r) {
     const std::byte* h = head(r);
@@ -349,7 +387,7 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
       std::uint64_t ka = keys[cached * a + w], kb = keys[cached * b + w];
       if (ka != kb) return ka < kb;
     }
-    if (rank[a] != usedUp && rank[b] != usedUp) {
+    if (mk.words > cached && rank[a] != usedUp && rank[b] != usedUp) {
       int c = mk.tail(head(a), head(b), cached);
       if (c != 0) return mk.reversed ? c > 0 : c < 0;
     }
@@ -357,7 +395,7 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   };
   auto beats = [&](std::uint32_t a, std::uint32_t b) {
     std::uint64_t ka = keys[cached * a], kb = keys[cached * b];
-    if (__builtin_expect(ka == kb, 0)) return tie(a, b);
+    if (ka == kb) return tie(a, b);
     return ka < kb;
   };
   {
@@ -369,13 +407,14 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
       std::uint32_t a = win[2 * i], b = win[2 * i + 1];
       bool aw = beats(a, b);
       win[i] = aw ? a : b;
-      tree[i] = aw ? b : a;
+      std::uint32_t loser = aw ? b : a;
+      tree[i] = Node{keys[cached * loser], loser};
     }
-    tree[0] = win[1];
+    tree[0] = Node{keys[cached * win[1]], win[1]};
   }
 
   while (live > 1) {
-    std::uint32_t r = tree[0];
+    std::uint32_t r = tree[0].run;
     KIRO_TRY(out.put(head(r), sz));
     if (++taken[r] == runs[r].count) {
       setUsedUp(r);
@@ -383,37 +422,41 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
     } else {
       setKey(r);
     }
-    std::uint32_t cand = r;
+    Node cand{keys[cached * r], r};
     for (std::size_t node = (leaves + r) / 2; node >= 1; node /= 2) {
-      std::uint32_t other = tree[node];
-      bool w = beats(other, cand);
+      Node other = tree[node];
+      bool w = other.key != cand.key ? other.key < cand.key : tie(other.run, cand.run);
       tree[node] = w ? cand : other;
       cand = w ? other : cand;
     }
     tree[0] = cand;
   }
-  KIRO_TRY(out.flush());
   if (live == 1) {
     // The last run left goes out whole, in one write.
-    std::uint32_t r = tree[0];
-    KIRO_TRY(writeAll(file.fd, head(r), static_cast<std::size_t>(runs[r].count - taken[r]) * sz));
+    std::uint32_t r = tree[0].run;
+    KIRO_TRY(out.putAll(head(r), static_cast<std::size_t>(runs[r].count - taken[r]) * sz));
+  } else {
+    KIRO_TRY(out.flush());
   }
 
-  KIRO_TRY(seekFile(file.fd, 0));
+  // Every record is in the file now; the blocks get it back, one read a
+  // block, each block receiving as many records as it held.
+  bool readBack = static_cast<bool>(seekFile(file.fd, 0));
   std::size_t at = 0;
   for (const SortRun& r : runs) {
-    // One read a block, each block receiving as many records as it held.
+    if (!readBack) break;
     std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    auto got = readFile(file.fd, staging.data + at, bytes);
-    if (!got) return Fail{got.error()};
-    if (*got != bytes) return failWith(ErrorCode::ReadFault);  // the file came back short
+    auto got = readFile(file.fd, r.first, bytes);
+    readBack = got && *got == bytes;  // a short file fails as a read would
     at += bytes;
   }
-  at = 0;
-  for (const SortRun& r : runs) {
-    std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    std::memcpy(r.first, staging.data + at, bytes);
-    at += bytes;
+  if (!readBack) {
+    at = 0;
+    for (const SortRun& r : runs) {
+      std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
+      std::memcpy(r.first, copy.data + at, bytes);
+      at += bytes;
+    }
   }
   return ok();
 }

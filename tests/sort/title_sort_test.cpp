@@ -260,22 +260,26 @@ TEST_F(TitleSortTest, OneBlockNeedsNoWorkFile) {
 }
 
 TEST_F(TitleSortTest, AFailedMergeLosesNothing) {
+  // A work file that cannot be made or written leaves each block sorted by
+  // itself; a read-back that fails, even half-way, is completed from the
+  // merge's own copy, so the sort still ends merged.
   struct Case {
     const char* name;
     FaultOp op;
     int nth;
+    bool merged;
   };
   const Case cases[] = {
-      {"work file not created", FaultOp::Open, 1},
-      {"first write fails", FaultOp::Write, 1},
-      {"a later write fails", FaultOp::Write, 2},
-      {"read-back fails", FaultOp::Read, 1},
-      {"read-back fails half-way", FaultOp::Read, 3},
+      {"work file not created", FaultOp::Open, 1, false},
+      {"first write fails", FaultOp::Write, 1, false},
+      {"a later write fails", FaultOp::Write, 2, false},
+      {"read-back fails", FaultOp::Read, 1, true},
+      {"read-back fails half-way", FaultOp::Read, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TitleStore store;
-    const std::uint32_t n = 6 * perBlock + 9;  // 1.5 write buffers of records
+    const std::uint32_t n = 6 * perBlock + 9;  // more than one piece of the work file
     fillStore(store, n);
     SortKey key = titleSortKey(4, SortDirection::Ascending);
     std::vector<std::byte*> blocks;
@@ -289,10 +293,14 @@ TEST_F(TitleSortTest, AFailedMergeLosesNothing) {
       ScopedFaultPlan guard(plan);
       return sortRecords(store, n, key);
     }();
-    EXPECT_FALSE(s);
-    // Each block sorted by itself, exactly as before the merge.
+    EXPECT_EQ(static_cast<bool>(s), c.merged);
     std::vector<TitleRecord> after = snapshot(store, n);
-    EXPECT_EQ(std::memcmp(after.data(), perBlockSorted.data(), n * sizeof(TitleRecord)), 0);
+    if (c.merged) {
+      EXPECT_EQ(serials(after), expectedOrder(perBlockSorted, key, true));
+    } else {
+      // Each block sorted by itself, exactly as before the merge.
+      EXPECT_EQ(std::memcmp(after.data(), perBlockSorted.data(), n * sizeof(TitleRecord)), 0);
+    }
     EXPECT_FALSE(workFileLeft());
   }
 }
