@@ -19,8 +19,6 @@ bool nextLogLine(LogReader& reader, LogLine& line) {
 
 void seekLog(LogReader& reader, std::uint32_t offset) { reader.seekTo(offset); }
 
-bool isHeaderLine(const LogLine& line) { return classifyLine(line.bytes, line.length).isHeader; }
-
 bool endsMessage(const LogLine& line) { return isMessageEnd(line.bytes, line.length); }
 
 }  // namespace kiro

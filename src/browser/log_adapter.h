@@ -17,8 +17,6 @@ struct LogLine {
 bool nextLogLine(LogReader& reader, LogLine& line);
 void seekLog(LogReader& reader, std::uint32_t offset);
 
-// A message header of any kind (updates the classifier's library mode).
-bool isHeaderLine(const LogLine& line);
 // A header or a service prompt: where a message ends.
 bool endsMessage(const LogLine& line);
 

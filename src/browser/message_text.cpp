@@ -116,13 +116,15 @@ void loadOslList(LogReader& reader, TextBuilder& b) {
   for (;;) {
     if (l.length == 2 && l.bytes[0] == '\r') {
       if (!b.add("")) return;
-    } else if (isHeaderLine(l)) {
-      return;
     } else if (beginsWith(l, browser_text::prefixListPrompt)) {
       // The prompt between list pages, the user's command, then either the
       // next list line ('.' at byte 4) or the end of the list.
       if (!nextLogLine(reader, l) || !nextLogLine(reader, l)) return;
       if (l.length > 4 && l.bytes[4] == '.') continue;
+      return;
+    } else if (endsMessage(l)) {
+      // A header, or another service prompt: a list cut short never runs
+      // on into what follows it.
       return;
     } else if (!b.add(content(l))) {
       return;
@@ -136,6 +138,10 @@ void loadNotice(LogReader& reader, TextBuilder& b) {
   bool joinNext = false;
   while (nextLogLine(reader, l)) {
     if (beginsWith(l, browser_text::prefixNoticeEnd)) return;
+    // A notice whose closing question never came (the user went on with a
+    // command, or the capture stopped) ends at the service's next prompt or
+    // header instead of running on through the rest of the log.
+    if (endsMessage(l)) return;
     if (beginsWith(l, browser_text::prefixPagePrompt)) {
       joinNext = true;
       continue;

@@ -130,6 +130,30 @@ TEST(MessageText, AHeaderEndsAnOslList) {
   EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", endOfMessageLine}));
 }
 
+TEST(MessageText, ANoticeWithoutItsClosingQuestionEndsAtTheNextPrompt) {
+  LogFixture log;
+  log.line("＊プロファイルを修正しますか（Y/N）=N");
+  const std::uint32_t i = log.record(LineKind::Notice, "お知らせ");
+  log.line("notice");
+  log.line("コマンド=B PC98");
+  log.board(1, "t", {"x"});
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"notice", endOfMessageLine}));
+}
+
+TEST(MessageText, AnOslListEndsAtAServicePrompt) {
+  LogFixture log;
+  log.line("ＯＳＬ");
+  const std::uint32_t i = log.record(LineKind::OslList, "ＯＳＬ一覧");
+  log.line("0001. first");
+  log.line("コマンド=OFF");
+  log.line("after");
+  log.open();
+  readMessage(log.reader, log.store.recordAt(i));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", endOfMessageLine}));
+}
+
 TEST(MessageText, AMessageLongerThanTheBufferKeepsRoomForTheEndLine) {
   LogFixture log;
   std::vector<std::string> body(400, std::string(70, 'x'));
