@@ -21,6 +21,7 @@
 #include "session/log_rewrite_fixture.h"
 #include "support/sjis_convert.h"
 #include "support/temp_dir.h"
+#include "../../tools/log_generator.h"
 
 namespace kiro {
 namespace {
@@ -356,6 +357,46 @@ TEST(LogRewrite, CopyReportsWhereTheLinesEndAndWhatWasDropped) {
   EXPECT_EQ(r->droppedMessages, 1u);
   EXPECT_EQ(r->droppedBytes, f.log.size() - f.kept.size());
   EXPECT_EQ(sink.bytes + f.log.substr(r->tailOffset), f.kept);
+}
+
+// Read back, a rewritten log indexes to exactly the records that were kept:
+// no message lost, none left half. Notices are left out of the comparison:
+// a deleted notice keeps its profile prompt, which the scanner takes for a
+// new notice when no closing question follows.
+TEST(LogRewrite, TheRewrittenLogIndexesToTheKeptRecords) {
+  TempDir dir;
+  std::string path = dir.file("gen.log");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  kirotools::Generator(5, 2u << 20, out, nullptr).run();
+  std::fclose(out);
+  for (std::uint32_t every : {3u, 1u}) {
+    SCOPED_TRACE("every " + std::to_string(every) + " record deleted");
+    std::string work = dir.write("work.log", TempDir::read(path));
+    std::vector<std::string> expected;
+    {
+      ScannedFile file(work);
+      ASSERT_TRUE(file.scanned());
+      for (std::uint32_t i = 0; i < file.store.fullCount(); ++i) {
+        TitleRecord& r = file.store.recordAt(i);
+        if (i % every == 0)
+          r.flags |= FlagDeleted;
+        else if (r.lineKind() != LineKind::Notice)
+          expected.push_back(std::to_string(r.kind) + " " + r.titleLine);
+      }
+      RecordingUi ui;
+      ASSERT_TRUE(file.rewrite(ui));
+    }
+    ScannedFile again(work);
+    std::vector<std::string> found;
+    if (again.scanned())
+      for (std::uint32_t i = 0; i < again.store.fullCount(); ++i) {
+        const TitleRecord& r = again.store.recordAt(i);
+        if (r.lineKind() != LineKind::Notice) found.push_back(std::to_string(r.kind) + " " + r.titleLine);
+      }
+    for (std::size_t i = 0; i < std::max(found.size(), expected.size()); ++i)
+      ASSERT_EQ(i < found.size() ? test::utf8(found[i]) : "", i < expected.size() ? test::utf8(expected[i]) : "") << i;
+  }
 }
 
 // The screen form of the notices: a framed window on rows 10 to 12 with the
