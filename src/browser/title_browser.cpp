@@ -37,6 +37,10 @@ void paintHeaderBand() {
   g.fillBox(6, 52, 633, 16 * listState().fkeyRow - 8, 0, 0);
 }
 
+// Takes the band and the panel away again (the file selector draws on a
+// plain plane); the frames and the key buttons of the opening screen stay.
+void clearListPanels() { graphics().fillBox(6, 30, 633, 16 * listState().fkeyRow - 8, 0, 0); }
+
 std::uint8_t& titleColumn() { return settings().session.titleColumn; }
 
 }  // namespace
@@ -200,7 +204,7 @@ ListAction TitleList::filer() {
   (void)s.saveScreen();  // without memory for it the list is redrawn instead
   const bool saved = s.screenSaved();
   stopClock();
-  graphics().clearGraphics(0);
+  clearListPanels();
   s.clearScreen();
   // The selector starts on every file of the log's directory.
   const std::string& path = in_.logPath;
