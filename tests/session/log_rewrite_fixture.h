@@ -97,7 +97,7 @@ class ScannedFile {
   ScannedFile(const TempDir& dir, const std::string& bytes, const std::string& name = "test.log")
       : ScannedFile(dir.write(name, bytes)) {}
 
-  explicit ScannedFile(const std::string& logPath, std::size_t = 0) : path(logPath) {
+  explicit ScannedFile(const std::string& logPath) : path(logPath) {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 || !reader.openReadBuffer(fd)) return;
     if (!scanLog(reader, store)) return;

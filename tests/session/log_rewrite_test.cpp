@@ -240,7 +240,7 @@ TEST(LogRewrite, KeepsTheLogsPermissionBitsAndFollowsALinkToTheLog) {
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   std::string link = dir.file("link.log");
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  ScannedFile file(link, f.log.size());
+  ScannedFile file(link);
   ASSERT_TRUE(file.scanned());
   file.store.recordAt(0).flags |= FlagDeleted;
   RecordingUi ui;
