@@ -92,6 +92,24 @@ KeyCode ctrlAlias(KeyCode code) {
       return code;
   }
 }
+// A key that came with SHIFT held where the source reports it apart from
+// the key: the PC-98 gives SHIFT+f1..f10 and SHIFT+HOME codes of their own,
+// and the arrows and RETURN are told by the shift byte.
+KeyCode withShift(KeyCode code) {
+  if (const int n = fKeyNumber(code)) return keyShiftF(n);
+  switch (code) {
+    case KeyHome:
+      return KeyClr;
+    case KeyUp:
+      return KeyShiftUp;
+    case KeyDown:
+      return KeyShiftDown;
+    case KeyReturn:
+      return KeyShiftReturn;
+    default:
+      return code;
+  }
+}
 }  // namespace
 
 BrowserKey takeBrowserKey(KeyLabelSet normal, KeyLabelSet shifted) {
@@ -111,7 +129,7 @@ BrowserKey takeBrowserKey(KeyLabelSet normal, KeyLabelSet shifted) {
       return k;
     }
   }
-  k.code = e.code;
+  k.code = (e.shift & ShiftHeld) ? withShift(e.code) : e.code;
   if ((e.shift & CtrlHeld) && charCode(e.code) >= 0x01 && charCode(e.code) <= 0x1A) k.code = ctrlAlias(e.code);
   if (charCode(k.code) == '?' && scanCode(k.code) != ScanText) k.code = KeyHelp;
   return k;

@@ -293,11 +293,15 @@ TEST_F(TitleBrowserTest, TabShowsTheShiftLabelsAndShiftsTheNextKey) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(2);
   watchFor("Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment");
-  // TAB then f1 is SHIFT+f1 (Option), not the Filer.
-  keys.keys({KeyTab, KeyF1, KeyF10});
+  // TAB then f1 is SHIFT+f1 (Option), not the Filer; f10 with SHIFT held
+  // is SHIFT+f10.
+  keys.keys({KeyTab, KeyF1});
+  keys.key(KeyF10, ShiftHeld).release();  // SHIFT+f10 (Coment), not Quit
+  keys.key(KeyF10);
   const BrowserOutcome out = run();
   EXPECT_TRUE(seen);
   EXPECT_EQ(out.continuation, Continuation::Quit);
+  EXPECT_EQ(keys.remaining(), 0u);
   display.capture();
   EXPECT_EQ(display.row(24), "    Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit");
 }
