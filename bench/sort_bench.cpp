@@ -4,8 +4,10 @@
 //
 //   sort_bench [records] [work directory]
 //
-// Prints both times and exits 0 when the store sort took no longer than
-// the text sort, 1 otherwise (2 when the run itself failed).
+// The two sorts take turns, three rounds each, the store put back into log
+// order before every round; the best time of each is compared. Prints the
+// times and exits 0 when the store sort took no longer than the text sort,
+// 1 otherwise (2 when the run itself failed).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "logindex/title_store.h"
 #include "sort/title_sort.h"
@@ -101,27 +105,40 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto t0 = Clock::now();
-  int rc = runTextSort(in, out);
-  auto t1 = Clock::now();
-  if (rc != 0) {
-    std::fprintf(stderr, "sort_bench: sort failed (%d)\n", rc);
-    return 2;
-  }
-  auto t2 = Clock::now();
-  kiro::Status s = kiro::sortRecords(store, store.recordCount(), kiro::titleSortKey(4, kiro::SortDirection::Ascending));
-  auto t3 = Clock::now();
-  if (!s) {
-    std::fprintf(stderr, "sort_bench: the store sort failed\n");
-    return 2;
+  std::vector<kiro::TitleRecord> logOrder;
+  logOrder.reserve(records);
+  for (std::uint32_t i = 0; i < store.fullCount(); ++i) logOrder.push_back(store.recordAt(i));
+
+  double textMs = 1e300, storeMs = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    for (std::uint32_t i = 0; i < store.fullCount(); ++i) store.recordAt(i) = logOrder[i];
+    auto t0 = Clock::now();
+    int rc = runTextSort(in, out);
+    auto t1 = Clock::now();
+    if (rc != 0) {
+      std::fprintf(stderr, "sort_bench: sort failed (%d)\n", rc);
+      return 2;
+    }
+    auto t2 = Clock::now();
+    kiro::Status s =
+        kiro::sortRecords(store, store.recordCount(), kiro::titleSortKey(4, kiro::SortDirection::Ascending));
+    auto t3 = Clock::now();
+    if (!s) {
+      std::fprintf(stderr, "sort_bench: the store sort failed\n");
+      return 2;
+    }
+    double text = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    double mine = std::chrono::duration<double, std::milli>(t3 - t2).count();
+    std::printf("sort_bench: round %d: store sort %.1f ms, LC_ALL=C sort %.1f ms\n", round + 1, mine, text);
+    textMs = std::min(textMs, text);
+    storeMs = std::min(storeMs, mine);
   }
   std::remove(in.c_str());
   std::remove(out.c_str());
   if (argc <= 2) rmdir(dir.c_str());
 
-  double textMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-  double storeMs = std::chrono::duration<double, std::milli>(t3 - t2).count();
-  std::printf("sort_bench: %lu records by title: store sort %.1f ms, LC_ALL=C sort %.1f ms: %s\n", records, storeMs,
+  std::printf("sort_bench: %lu records by title, best of 3: store sort %.1f ms, LC_ALL=C sort %.1f ms: %s\n", records,
+              storeMs,
               textMs, storeMs <= textMs ? "ok" : "SLOWER");
   return storeMs <= textMs ? 0 : 1;
 }
