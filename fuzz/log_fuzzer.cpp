@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()));
 
   LogReader reader;
+  LogReader::useNarrowVectorsOnly((data[size - 1] & 0x40) != 0);
   check(reader.openReadBuffer(fd).has_value());
   ReadStatus wantEnd{}, copyEnd{}, viewEnd{};
   std::vector<Line> want = wholeFileLines(file, wantEnd);

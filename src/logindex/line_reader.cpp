@@ -9,9 +9,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "logindex/wide_pass.h"
 
 namespace kiro {
 
@@ -184,6 +182,12 @@ ReadStatus LogReader::readLineView(LineView& line) {
   return st;
 }
 
+namespace {
+bool gNarrowOnly = false;
+}  // namespace
+
+void LogReader::useNarrowVectorsOnly(bool narrow) { gNarrowOnly = narrow; }
+
 ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filter, std::uint32_t& passed) {
   if (window_ == nullptr || tooLong_ || atEnd_) return readLineView(line);
   lineStart_ += lineLength_;
@@ -206,36 +210,16 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
     std::uint32_t i = s;
     bool stop = false;
 #if defined(__SSE2__)
-    // Sixty-four bytes at a time: a mask of their LFs, and for each LF the
-    // test of the line that starts behind it.
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto lfMask = [&](std::uint32_t at) {
-      auto part = [&](std::uint32_t k) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + at + 16 * k));
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-      };
-      return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
-    };
-    while (!stop && i + 64 <= end) {
-      if (i + 64 - s > maxLineBytes) {  // a line this long is left to the byte-wise reading
-        stop = true;
-        break;
-      }
-      std::uint64_t m = lfMask(i);
-      while (m != 0) {
-        std::uint32_t p = i + static_cast<std::uint32_t>(__builtin_ctzll(m));
-        m &= m - 1;
-        ++count;
-        s = p + 1;
-        if (s >= end || wanted(s)) {
-          stop = true;
-          break;
-        }
-      }
-      i += 64;
+    if (filter.wide) {
+      wide::Pass p{w, end, filter.want.data(), filter.second.data(), filter.anyFirsts.data(),
+                   filter.pairFirsts.data(), filter.pairSeconds.data(), i, s, count, false};
+      if (!gNarrowOnly && wide::haveAvx2()) wide::passAvx2(p);
+      else wide::passSse2(p);
+      i = p.i;
+      s = p.s;
+      count = p.count;
+      stop = p.stop;
     }
-    i = std::max(i, s);
-    if (!stop && s < end && wanted(s)) stop = true;
 #endif
     while (!stop && s < end) {
       std::uint32_t bound = std::min(end, s + maxLineBytes);

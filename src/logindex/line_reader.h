@@ -30,15 +30,35 @@ struct LineFilter {
   enum : std::uint8_t { Skip = 0, Any = 1, Second = 2 };
   std::array<std::uint8_t, 256> want{};
   std::array<std::uint8_t, 256> second{};
-  // The first bytes that are not Skip, for the wide pre-test.
-  std::array<std::uint8_t, 8> firsts{};
-  std::uint8_t firstCount = 0;
+  // The same wants as byte lists for the wide pass (0x1A where unused: it
+  // never stands inside the data the pass looks at). A filter with more
+  // first bytes than these hold is read line by line.
+  std::array<std::uint8_t, 2> anyFirsts{0x1A, 0x1A};
+  std::array<std::uint8_t, 3> pairFirsts{0x1A, 0x1A, 0x1A};
+  std::array<std::uint8_t, 3> pairSeconds{0x1A, 0x1A, 0x1A};
+  bool wide = true;
 
+  // Wants lines whose first byte is `first` (and, with Second, whose next
+  // byte is `secondByte`). Each first byte is set once.
   void set(std::uint8_t first, std::uint8_t how, std::uint8_t secondByte = 0) {
-    if (want[first] == Skip && firstCount < firsts.size()) firsts[firstCount++] = first;
     want[first] = how;
     second[first] = secondByte;
+    if (how == Any) {
+      if (anyCount_ == anyFirsts.size()) wide = false;
+      else anyFirsts[anyCount_++] = first;
+    } else {
+      if (pairCount_ == pairFirsts.size()) {
+        wide = false;
+      } else {
+        pairFirsts[pairCount_] = first;
+        pairSeconds[pairCount_++] = secondByte;
+      }
+    }
   }
+
+ private:
+  std::size_t anyCount_ = 0;
+  std::size_t pairCount_ = 0;
 };
 
 // The one reader of the open log: a window of the file in 64512-byte
@@ -97,6 +117,10 @@ class LogReader {
   // Reads of the file made so far (one per chunk fill), for tests that
   // check which seeks touch the file.
   std::uint64_t fillCount() const { return fillCount_; }
+  // Tests and the fuzzer: pass over lines with 16-byte vectors only, even
+  // where the processor has wider ones.
+  static void useNarrowVectorsOnly(bool narrow);
+
   // Number of the chunk (offset / 64512) that the window holds.
   std::uint32_t windowChunk() const { return chunk_; }
 

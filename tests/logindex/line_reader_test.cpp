@@ -218,6 +218,57 @@ TEST(LogReader, NothingAfterALoneEndMarkIsEverHandedOut) {
   EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
 }
 
+// Passing over unwanted lines gives the wanted ones with the offsets and
+// line counts of reading every line, with either vector width.
+TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
+  LineFilter filter;
+  filter.set('#', LineFilter::Any);
+  filter.set(0x82, LineFilter::Second, 0x6E);
+  std::string file;
+  for (int i = 0; file.size() < 3 * chunk; ++i) {
+    switch (i % 7) {
+      case 0: file += "#" + std::to_string(i) + "\r\n"; break;
+      case 1: file += "\x82\x6E wanted\r\n"; break;
+      case 2: file += "\x82\x6F not wanted\r\n"; break;
+      case 3: file += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n"; break;
+      case 4: file += i % 5 == 0 ? std::string(4000, 'y') + "\n" : "\n"; break;
+      default: file += "plain line " + std::to_string(i) + "\r\n";
+    }
+  }
+  file += std::string(5000, 'z') + "\r\n#after the long line\r\n";
+  auto isWanted = [&](const std::string& b) {
+    auto f = static_cast<std::uint8_t>(b[0]);
+    return filter.want[f] == LineFilter::Any || (filter.want[f] == LineFilter::Second && b.size() > 1 &&
+                                                 static_cast<std::uint8_t>(b[1]) == filter.second[f]);
+  };
+  OpenLog log(file);
+  ReadStatus end{};
+  std::vector<Line> all = log.readAll(&end);
+  ASSERT_EQ(end, ReadStatus::LineTooLong);
+  for (bool narrow : {true, false}) {
+    SCOPED_TRACE(narrow ? "narrow" : "wide");
+    LogReader::useNarrowVectorsOnly(narrow);
+    log.reader.seekTo(0);
+    std::uint32_t index = 0;
+    for (;;) {
+      LineView v;
+      std::uint32_t passed = 0;
+      ReadStatus st = log.reader.readWantedLineView(v, filter, passed);
+      for (std::uint32_t k = 0; k < passed; ++k) ASSERT_FALSE(isWanted(all[index + k].bytes)) << index + k;
+      index += passed;
+      if (st != ReadStatus::Line) {
+        EXPECT_EQ(st, ReadStatus::LineTooLong);
+        break;
+      }
+      ASSERT_LT(index, all.size());
+      EXPECT_EQ((Line{log.reader.lineStart(), std::string(v.data, v.length)}), all[index]);
+      ++index;
+    }
+    EXPECT_EQ(index, all.size());
+  }
+  LogReader::useNarrowVectorsOnly(false);
+}
+
 TEST(LogReader, ReadErrorCountsAsTheEnd) {
   OpenLog log("one\r\n", O_WRONLY);  // every read fails
   ASSERT_TRUE(log.status().has_value());

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// The reader's pass over whole lines of its window that no one wants to
+// see: byte vectors of 16 bytes (SSE2, every x86-64) or 32 (AVX2, chosen at
+// run time). Internal to the log reader.
+namespace kiro::wide {
+
+struct Pass {
+  // In: the window, the first line start to judge from, the end of the
+  // plain data (first 0x1A or the chunk's end), the line-start filter.
+  const std::uint8_t* window;
+  std::uint32_t end;
+  const std::uint8_t* want;    // 256 entries: 0 skip, 1 any, 2 with second[]
+  const std::uint8_t* second;  // 256 entries
+  const std::uint8_t* anyFirsts;   // 2 first bytes wanted whatever follows (0x1A unused)
+  const std::uint8_t* pairFirsts;  // 3 first bytes wanted with pairSeconds (0x1A unused)
+  const std::uint8_t* pairSeconds;
+  // In and out: the scan position, the start of the line being passed over,
+  // the LFs passed; out: whether a line to hand out was found.
+  std::uint32_t i;
+  std::uint32_t s;
+  std::uint32_t count;
+  bool stop;
+};
+
+// The longest line the pass may step over (the reader's limit).
+inline constexpr std::uint32_t maxLine = 4095;
+
+void passSse2(Pass& p);
+void passAvx2(Pass& p);  // only where the processor has AVX2
+bool haveAvx2();
+
+}  // namespace kiro::wide
