@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -103,10 +103,9 @@ enum class DropEnd : std::uint8_t { ReadOn, Pending, End };
 // (their rules need them, and their header lines must still stand where
 // the scan found them); what lies between goes to the sink as ranges of
 // the log, unread, so that a rewrite costs little more than a copy of the
-// file. The lines after the last record's
-// header are read too: the scan stopped at the first line too long for the
-// reader, so only there can one stand, and the rewrite gives up on it as a
-// line-by-line copy would.
+// file. The lines after the last record's header are read too: the scan
+// stopped at the first line too long for the reader, so only there can one
+// stand, and the rewrite gives up on it as a line-by-line copy would.
 class DropCopier {
  public:
   DropCopier(LogReader& reader, const RecordMarks& marks, std::uint64_t limit, ByteSink& sink)
