@@ -69,4 +69,9 @@ static_assert(offsetof(TitleRecord, authorId) == 18);
 static_assert(offsetof(TitleRecord, postDate) == 29);
 static_assert(offsetof(TitleRecord, titleLine) == 40);
 
+// The record's 118 bytes as a file holds them (numbers little-endian), and
+// back: for writers that must not depend on the memory image.
+void encodeTitleRecord(const TitleRecord& r, std::uint8_t* out);
+TitleRecord decodeTitleRecord(const std::uint8_t* in);
+
 }  // namespace kiro

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace kiro {
 namespace {
 
@@ -47,6 +49,36 @@ TEST(TitleStore, AnAbandonedSlotIsReusedWithoutItsHeaderOffset) {
   (*b)->logOffset = 70;
   store.commit();
   EXPECT_EQ(store.headerOffset(store.recordAt(0)), 70u);
+}
+
+}  // namespace
+}  // namespace kiro
+
+namespace kiro {
+namespace {
+
+TEST(TitleRecord, EncodesTo118LittleEndianBytes) {
+  TitleRecord r{};
+  r.serial = 0x04030201;
+  r.logOffset = 0x08070605;
+  r.lineNumber = 0x0C0B0A09;
+  r.kind = static_cast<std::uint8_t>(LineKind::Notice);
+  r.flags = FlagMarked | FlagDeleted;
+  r.scopeMark = ScopeThreadStart;
+  r.hasCommentRef = 1;
+  r.commentTo = 0x1234;
+  std::memcpy(r.authorId, "PCA12345  ", 11);
+  std::memcpy(r.postDate, "89/12/24  ", 11);
+  std::memcpy(r.titleLine, "title", 6);
+  std::uint8_t bytes[118];
+  encodeTitleRecord(r, bytes);
+  const std::uint8_t head[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 9, 2, 1, 0x34, 0x12, 'P'};
+  EXPECT_EQ(0, std::memcmp(bytes, head, sizeof head));
+  EXPECT_EQ(0, std::memcmp(bytes + 29, "89/12/24  ", 11));
+  EXPECT_EQ(0, std::memcmp(bytes + 40, "title", 6));
+  EXPECT_EQ(0, std::memcmp(bytes, &r, 118)) << "the memory image is the file layout";
+  TitleRecord back = decodeTitleRecord(bytes);
+  EXPECT_EQ(0, std::memcmp(&back, &r, 118));
 }
 
 }  // namespace
