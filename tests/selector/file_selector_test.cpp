@@ -153,6 +153,19 @@ TEST_F(FileSelectorTest, StartsOnThePageOfThePreviousFile) {
   EXPECT_EQ(*r, dir.file("m130.log"));
 }
 
+TEST_F(FileSelectorTest, ManyFilesAreAllListed) {
+  // More entries than the MS-DOS list held (1285): every one is listed.
+  for (int i = 0; i < 1400; ++i) makeFile(dir.file("n" + std::to_string(10000 + i)), 0);
+  keys.keys({KeyDown, KeyRollUp, KeyReturn});
+  auto r = run(dir.path(), "n11398");
+  ASSERT_TRUE(r.has_value());
+  // The parent and 1400 files: the previous file is entry 1399, in the last
+  // row of page 100; DOWN wraps to that page's first row, and the last
+  // entry stands alone on page 101.
+  EXPECT_NE(listRow(frame(0), 13).find("n11398"), std::string::npos) << frame(0);
+  EXPECT_EQ(*r, dir.file("n11399"));
+}
+
 TEST_F(FileSelectorTest, EmptyDirectoryAndNoMatch) {
   std::filesystem::create_directory(dir.file("empty"));
   keys.keys({KeyDown, KeyReturn, KeyRollUp, KeyEsc});
