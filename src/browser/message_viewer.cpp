@@ -100,7 +100,7 @@ void MessageViewer::open(std::uint32_t index) {
   std::string_view title;
   switch (r.lineKind()) {
     case LineKind::OslList:
-      title = r.titleLine;
+      title = std::string_view(r.titleLine, strnlen(r.titleLine, sizeof r.titleLine));
       break;
     case LineKind::Notice:
       title = browser_text::textNoticeTitle;

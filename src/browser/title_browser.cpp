@@ -1,7 +1,9 @@
 #include "browser/title_browser.h"
 
+#include <cstring>
 #include <string_view>
 
+#include "base/sjis_text.h"
 #include "browser/browser_common.h"
 #include "browser/browser_texts.h"
 #include "browser/key_labels.h"
@@ -43,6 +45,14 @@ void clearListPanels() { graphics().fillBox(6, 30, 633, 16 * listState().fkeyRow
 
 std::uint8_t& titleColumn() { return settings().session.titleColumn; }
 
+constexpr std::size_t captionCells = 27;
+
+// A text field of a record, never read past its width.
+template <std::size_t N>
+std::string_view field(const char (&f)[N]) {
+  return std::string_view(f, strnlen(f, N));
+}
+
 }  // namespace
 
 TitleList::TitleList(const BrowserInput& in) : in_(in) {}
@@ -56,7 +66,10 @@ std::uint32_t TitleList::rowsOnPage() const {
 void TitleList::drawHeader() {
   TextScreen& s = textScreen();
   s.clearCells(headerRow, 0, screenColumns, AttrWhite);
-  s.putText(headerRow, 1, titleAttr(), in_.logCaption);
+  // Host file names can be long: the caption stops short of the mode label
+  // instead of running over it.
+  const std::string_view caption = in_.logCaption;
+  s.putText(headerRow, 1, titleAttr(), caption.substr(0, fitText(caption, captionCells)));
   const char* mode = listState().scopeActive       ? browser_text::textScope
                      : sortOrder() != SortOrderLog ? browser_text::textSort
                                                    : browser_text::textNormal;
@@ -70,9 +83,9 @@ void TitleList::drawTitleRow(std::uint32_t row) {
   const int screenRow = firstTitleRow + static_cast<int>(row);
   const char marker = markerFor(r);
   s.putText(screenRow, 1, accentAttr(), std::string_view(&marker, 1));
-  s.putText(screenRow, 2, textAttr(), r.titleLine);
-  if (titleColumn() == 1) s.putText(screenRow, 2, textAttr(), r.authorId);
-  if (titleColumn() == 2) s.putText(screenRow, 2, textAttr(), r.postDate);
+  s.putText(screenRow, 2, textAttr(), field(r.titleLine));
+  if (titleColumn() == 1) s.putText(screenRow, 2, textAttr(), field(r.authorId));
+  if (titleColumn() == 2) s.putText(screenRow, 2, textAttr(), field(r.postDate));
 }
 
 void TitleList::setBar(bool on) {
