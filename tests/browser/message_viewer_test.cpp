@@ -61,11 +61,13 @@ TEST_F(MessageViewerTest, MovingBetweenMessagesAtTheEdges) {
       {"opening beeps once", {KeyReturn}, 0, 2},
       {"ROLL DOWN at the top of the first title beeps", {KeyReturn, KeyRollDown}, 0, 3},
       {"ROLL UP on the end of a title opens the next", {KeyReturn, KeyRollUp}, 1, 3},
-      {"ROLL UP on the end of the last title beeps", {KeyClr, KeyReturn, KeyRight}, 2, 3},
+      {"ROLL UP on the end of the last title beeps", {KeyClr, KeyReturn, KeyRight}, 20, 3},
+      {"the next title can be on the next page", {KeyUp, KeyReturn, KeyRollUp}, 19, 3},
+      {"the previous title can be on the page before", {KeyRollUp, KeyReturn, KeyRollDown}, 18, 3},
       {"ROLL DOWN at the top opens the previous title", {KeyDown, KeyReturn, KeyLeft}, 0, 3},
       {"DOWN at the end beeps, UP at the top beeps", {KeyReturn, KeyDown, KeyUp}, 0, 4},
   };
-  makeLog(3);
+  makeLog(21);  // pages of 19 and 2
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedKeySource k;
@@ -76,6 +78,7 @@ TEST_F(MessageViewerTest, MovingBetweenMessagesAtTheEdges) {
     run();
     EXPECT_EQ(cursorTitle(), c.title);
     EXPECT_EQ(currentTitle(), c.title);
+    EXPECT_EQ(listState().pageTop, c.title / 19 * 19);
     EXPECT_EQ(display.beepCount() - before, c.beeps);
     setKeySource(&keys);
   }
