@@ -128,29 +128,28 @@ void putNumber(TitleBuilder& t, const char* digits, std::size_t n) {
 // then a number starting within the four bytes after it.
 void findCommentRef(TitleRecord& r, const LineView& l) {
   std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(commentSearchBytes, l.length));
-  char up[commentSearchBytes];
-  for (std::uint32_t i = 0; i < limit;) {
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  // One pass: a byte is upper-cased unless it is the second byte of a
+  // double-byte character, then compared with the byte before it.
+  char before = 0;
+  bool trail = false;
+  for (std::uint32_t i = 0; i < limit; ++i) {
     char c = l.data[i];
-    if (isLeadByte(c) && i + 1 < l.length) {  // double-byte characters keep their bytes
-      up[i++] = c;
-      if (i < limit) up[i] = l.data[i];
-      ++i;
-      continue;
-    }
-    up[i++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  for (std::uint32_t i = 0; i + 1 < limit; ++i) {
-    if (up[i] != 'R' || up[i + 1] != 'E') continue;
-    for (std::uint32_t j = i + 2; j < i + 6 && j < l.length; ++j) {
-      if (l.data[j] < '0' || l.data[j] > '9') continue;
-      std::uint16_t v = 0;
-      for (; j < l.length && l.data[j] >= '0' && l.data[j] <= '9'; ++j)
-        v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
-      r.commentTo = v;
-      r.hasCommentRef = 1;
+    char u = trail ? c : upper(c);
+    trail = !trail && isLeadByte(c) && i + 1 < l.length;
+    if (i > 0 && before == 'R' && u == 'E') {
+      for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
+        if (l.data[j] < '0' || l.data[j] > '9') continue;
+        std::uint16_t v = 0;
+        for (; j < l.length && l.data[j] >= '0' && l.data[j] <= '9'; ++j)
+          v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
+        r.commentTo = v;
+        r.hasCommentRef = 1;
+        return;
+      }
       return;
     }
-    return;
+    before = u;
   }
 }
 
