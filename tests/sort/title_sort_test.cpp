@@ -159,7 +159,7 @@ TEST_F(TitleSortTest, EveryOrderMatchesTheRulesPerBlockAndAfterTheMerge) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (std::uint32_t n : {perBlock - 3, 3 * perBlock + 17}) {
+    for (std::uint32_t n : {perBlock - 3, 3 * perBlock + 17, 11 * perBlock + 1}) {  // one, four and twelve runs
       SCOPED_TRACE(n);
       TitleStore store;
       fillStore(store, n);
