@@ -106,9 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   file.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  int fd = ::memfd_create("log", 0);
+  // One file for the whole run, cut to each input.
+  static int fd = ::memfd_create("log", 0);
   if (fd < 0) return 0;
-  check(::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()));
+  check(::ftruncate(fd, 0) == 0);
+  check(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
 
   LogReader reader;
   LogReader::useNarrowVectorsOnly((data[size - 1] & 0x40) != 0);
@@ -173,6 +175,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   reader.closeReadBuffer();
-  ::close(fd);
   return 0;
 }
