@@ -197,6 +197,11 @@ class FileSelector {
       FindBuffer found;
       clearCriticalError();
       Status s = findFirstFile(currentPattern_, found);
+      if (!s && s.error().code != ErrorCode::NotFound) {
+        // A directory that cannot be read is no better than a wrong one.
+        badDirectory();
+        continue;
+      }
       while (s) {
         // Only the entries that fit are listed when memory runs out.
         if (found.name != "." && (entryCount_ < capacity_ || grow())) formatEntry(found, entries_[entryCount_++]);
