@@ -17,7 +17,7 @@
 #include "platform/sound/beep.h"
 #include "selector/file_entry.h"
 #include "selector/selector_texts.h"
-#include "session/path_expand.h"
+#include "platform/dos/path_expand.h"
 
 namespace kiro {
 namespace {

@@ -26,7 +26,7 @@
 #include "session/fatal_end.h"
 #include "session/log_rewrite.h"
 #include "session/opening_screen.h"
-#include "session/path_expand.h"
+#include "platform/dos/path_expand.h"
 #include "session/session_texts.h"
 #include "session/startup.h"
 

@@ -10,7 +10,7 @@
 
 #include "config/log_session.h"
 #include "config/settings.h"
-#include "session/path_expand.h"
+#include "platform/dos/path_expand.h"
 #include "platform/dos/file_services.h"
 #include "support/temp_dir.h"
 

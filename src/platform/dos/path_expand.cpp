@@ -1,4 +1,4 @@
-#include "session/path_expand.h"
+#include "platform/dos/path_expand.h"
 
 #include <vector>
 
