@@ -77,11 +77,16 @@ TEST(LogRewriteKill, TheLogIsAlwaysTheOldOrTheNewContent) {
   std::mt19937 rng(seed);
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole) * 6 / 5;
   int sawOld = 0, sawNew = 0;
-  for (int i = 0; i < kills; ++i) {
+  // On a loaded machine a run can take longer than the measured one, so
+  // every kill could land before the rename: late kills then wait longer
+  // and longer, a bounded number of times, until the new content is seen.
+  const int lateKills = 6;
+  for (int i = 0; i < kills || (sawNew == 0 && i < kills + lateKills); ++i) {
     test::writeFile(log, oldBytes);
     ::unlink(dir.file("KIRO.TMP").c_str());
     auto step = span / kills;
-    auto at = step * i + std::chrono::microseconds(rng() % static_cast<std::uint32_t>(step.count() + 1));
+    auto at = i < kills ? step * i + std::chrono::microseconds(rng() % static_cast<std::uint32_t>(step.count() + 1))
+                        : span * (2 << (i - kills));
     pid = startRewrite(log);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(at);
