@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/run.sh BUILD_DIR: the scan benchmark, then `kiro --list` against
 # grep on a 100 MB log, then the store sort against a text sort (each where
-# it is built).
+# it is built), opening a log to its first page, and the log rewrite
+# against cp. A missed goal is reported; the run goes on.
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,4 +15,12 @@ fi
 
 if [[ -x $build/bench/sort_bench ]]; then
   "$build/bench/sort_bench" || echo "bench/run.sh: the store sort was slower than the text sort (exit $?)"
+fi
+
+if [[ -x $build/bench/open_bench ]]; then
+  "$build/bench/open_bench" || echo "bench/run.sh: opening to the first page missed its goal (exit $?)"
+fi
+
+if [[ -f $here/rewrite_vs_cp.sh ]]; then
+  bash "$here/rewrite_vs_cp.sh" "$build" || echo "bench/run.sh: the rewrite missed its goal (exit $?)"
 fi
