@@ -1,7 +1,9 @@
 #include "browser/log_adapter.h"
 
 #include "logindex/line_classifier.h"
+#include "logindex/line_patterns.h"
 #include "logindex/line_reader.h"
+#include "logindex/title_record.h"
 
 namespace kiro {
 
@@ -20,5 +22,12 @@ bool nextLogLine(LogReader& reader, LogLine& line) {
 void seekLog(LogReader& reader, std::uint32_t offset) { reader.seekTo(offset); }
 
 bool endsMessage(const LogLine& line) { return isMessageEnd(line.bytes, line.length); }
+
+void classifyAsAfterHeader(std::uint8_t kind) {
+  clearLibraryMode();
+  // The classifier has no setter: its own "ライブラリィ" line turns the state on.
+  if (kind == static_cast<std::uint8_t>(LineKind::LibraryEntry))
+    (void)classifyLine(patterns::libraryList.data(), static_cast<std::uint32_t>(patterns::libraryList.size()));
+}
 
 }  // namespace kiro

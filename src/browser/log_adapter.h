@@ -20,4 +20,9 @@ void seekLog(LogReader& reader, std::uint32_t offset);
 // A header or a service prompt: where a message ends.
 bool endsMessage(const LogLine& line);
 
+// Sets the classifier's library-list state as the scan had it on the lines
+// after a header of `kind`: on inside a library list (its "#" number lines
+// are headers of their own), off after any other header.
+void classifyAsAfterHeader(std::uint8_t kind);
+
 }  // namespace kiro

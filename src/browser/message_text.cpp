@@ -188,6 +188,9 @@ MessageText& messageText() { return text; }
 
 void loadMessage(LogReader& reader, const TitleRecord& record) {
   TextBuilder b(text);
+  // Where the message ends must not depend on what was read before it: the
+  // entries of a library list are headers only while its state is on.
+  classifyAsAfterHeader(record.kind);
   switch (record.lineKind()) {
     case LineKind::OslList:
       loadOslList(reader, b);

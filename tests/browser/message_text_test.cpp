@@ -5,6 +5,7 @@
 
 #include "browser/message_viewer.h"
 #include "browser_fixture.h"
+#include "logindex/line_classifier.h"
 
 namespace kiro::test {
 namespace {
@@ -152,6 +153,28 @@ TEST(MessageText, AnOslListEndsAtAServicePrompt) {
   log.open();
   readMessage(log.reader, log.store.recordAt(i));
   EXPECT_EQ(shownLines(), (std::vector<std::string>{"0001. first", endOfMessageLine}));
+}
+
+// The entries of a library list are headers only while the classifier's
+// library-list state is on; a message must end where the scan ended it,
+// whatever was read before it.
+TEST(MessageText, LibraryEntriesEndWhereTheScanEndedThemWhateverWasReadBefore) {
+  LogFixture log;
+  log.line("ライブラリィ");
+  const std::uint32_t first = log.record(LineKind::LibraryEntry, "ライブラリ    1 first");
+  log.line("#1 first");
+  log.line("#2 second");
+  const std::uint32_t board = log.board(3, "t", {"#5 text that looks like an entry"});
+  log.open();
+
+  clearLibraryMode();  // as a scan that ended on another kind leaves it
+  readMessage(log.reader, log.store.recordAt(first));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{endOfMessageLine}));
+
+  readMessage(log.reader, log.store.recordAt(first));  // now the state is on
+  readMessage(log.reader, log.store.recordAt(board));
+  EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10003   96/01/15", "t",
+                                                    "#5 text that looks like an entry", endOfMessageLine}));
 }
 
 TEST(MessageText, AMessageLongerThanTheBufferKeepsRoomForTheEndLine) {
