@@ -4,6 +4,7 @@
 
 #include "base/sjis_text.h"
 #include "browser/browser_texts.h"
+#include "browser/list_state.h"
 #include "config/settings.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
@@ -44,6 +45,13 @@ bool confirmQuit() {
 
 void showHelpWindow(int top, int bottom, const char* const* lines, int lineCount) {
   TextScreen& s = textScreen();
+  // The windows were laid out for 25 rows; on a shorter screen (20 rows)
+  // the window moves up until it ends above the function-key row instead of
+  // losing its last lines and its bottom frame.
+  if (const int over = bottom - (listState().fkeyRow - 1); over > 0) {
+    top -= over;
+    bottom -= over;
+  }
   WindowSave w =
       s.openWindow(WindowRect{18, static_cast<std::uint8_t>(top), 61, static_cast<std::uint8_t>(bottom), titleAttr()});
   if (!w) return;

@@ -28,7 +28,8 @@ bool confirmQuit();
 
 // A help window from column 18 to 61, rows top..bottom, "<< KIRO HELP >>"
 // on the top frame row, `lines` from row top + 1; waits for any key and
-// closes. Shows nothing when the window cannot be opened.
+// closes. Shows nothing when the window cannot be opened. On a screen too
+// short for it the window moves up to end above the function-key row.
 void showHelpWindow(int top, int bottom, const char* const* lines, int lineCount);
 
 // The cells one Shift JIS character at `s` takes on the text screen: JIS

@@ -324,6 +324,29 @@ TEST_F(TitleBrowserTest, HelpWindowOnHelpAndQuestionMark) {
   }
 }
 
+TEST_F(TitleBrowserTest, OnTwentyRowsTheHelpWindowEndsAboveTheKeyLabels) {
+  settings().session.optionFlags = option::noQuitQuery;
+  setScreenRows(20);
+  setListGeometry(20);
+  makeLog(2);
+  int captionRow = -1;
+  int bottomFrameRow = -1;
+  std::string keyRow;
+  display.onPresent = [&](const HeadlessDisplay& d) {
+    if (captionRow >= 0 || !d.contains("<< KIRO HELP >>")) return;
+    for (int r = 0; r < d.rows(); ++r) {
+      if (d.row(r).find("<< KIRO HELP >>") != std::string::npos) captionRow = r;
+      if (d.row(r).find("ＫＩＲＯの終了") != std::string::npos) bottomFrameRow = r + 1;
+    }
+    keyRow = d.row(19);
+  };
+  keys.keys({KeyHelp, KeyDown, KeyF10});
+  run();
+  EXPECT_EQ(captionRow, 4);
+  EXPECT_EQ(bottomFrameRow, 18);
+  EXPECT_EQ(keyRow, "    Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit");
+}
+
 TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(5);
