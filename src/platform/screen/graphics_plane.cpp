@@ -45,6 +45,13 @@ void GraphicsPlane::setPalette(const Palette& table) {
   }
 }
 
+void GraphicsPlane::setDefaultPalette() {
+  // The 8-colour board's default is the identity map, not the first bytes of
+  // the 16-colour table (which would make colours 1..4 black).
+  static constexpr Palette digitalDefault = {0, 1, 2, 3, 4, 5, 6, 7};
+  setPalette(analogPalette_ ? defaultPalette : digitalDefault);
+}
+
 void GraphicsPlane::setPaletteEntry(int index, std::uint8_t green, std::uint8_t red, std::uint8_t blue) {
   if (!analogPalette_ || index < 0 || index > 15) return;
   colours_[index] = {static_cast<std::uint8_t>((red & 15) * 17), static_cast<std::uint8_t>((green & 15) * 17),
@@ -111,7 +118,9 @@ void GraphicsPlane::drawBox(int x1, int y1, int x2, int y2, std::uint8_t borderC
 }
 
 void GraphicsPlane::drawLine(int x1, int y1, int x2, int y2, std::uint8_t borderColour, std::uint16_t linePattern) {
-  if (x1 > x2) {
+  // The GDC draws from the left end, and a vertical line from its top end:
+  // the pattern starts there.
+  if (x1 > x2 || (x1 == x2 && y1 > y2)) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }

@@ -54,7 +54,9 @@ class GraphicsPlane {
   // Loads a whole palette. In 8-colour mode only the first 8 bytes count:
   // byte n is the digital colour (bit 0 blue, 1 red, 2 green) of colour n.
   void setPalette(const Palette& table);
-  void setDefaultPalette() { setPalette(defaultPalette); }
+  // The default table of the current mode: defaultPalette on the 16-colour
+  // board, colour n as digital colour n on the 8-colour one.
+  void setDefaultPalette();
   // One entry (intensities 0..15); 16-colour mode only, nothing in 8-colour
   // mode or for an index above 15.
   void setPaletteEntry(int index, std::uint8_t green, std::uint8_t red, std::uint8_t blue);

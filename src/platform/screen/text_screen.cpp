@@ -87,8 +87,11 @@ void TextScreen::putText(int row, int column, std::uint8_t attr, std::string_vie
     }
     JisCode jis = sjisToJis(b, static_cast<std::uint8_t>(text[++k]));
     std::uint16_t left = leftCellWord(jis);
-    if (i % screenColumns == screenColumns - 1 && !isOneCellJis(jis.j1)) {
-      // Never split a double-width character over two rows.
+    if (i % screenColumns == screenColumns - 1) {
+      // Never split a double-width character over two rows. The PC-98
+      // program tested this before it knew the width, so a one-cell pair
+      // (JIS rows 9 to 11) moves to the next row as well; kept, since the
+      // screens were laid out with it.
       put(0x0020);
     }
     put(left);

@@ -122,9 +122,10 @@ class TextScreen {
   // 0, attribute word 00:attr.
   void clearCells(int row, int column, int count, std::uint8_t attr);
   // Writes NUL-terminated Shift JIS text (the view ends at its first NUL).
-  // Sets only the attribute low byte; a double-width character that would
-  // start in column 79 goes to column 0 of the next row after a blank with
-  // attr; no clipping at the row end. Empty text writes nothing.
+  // Sets only the attribute low byte; a two-byte character (even a one-cell
+  // one of JIS rows 9 to 11) that would start in column 79 goes to column 0
+  // of the next row after a blank with attr; no clipping at the row end.
+  // Empty text writes nothing.
   void putText(int row, int column, std::uint8_t attr, std::string_view text);
   // Clears the width cells ending at rightColumn with attr, then writes the
   // bytes of text as single-byte characters so the last lands on

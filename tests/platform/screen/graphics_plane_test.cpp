@@ -49,6 +49,9 @@ TEST_F(GraphicsPlaneTest, LinesFollowTheirPattern) {
   EXPECT_EQ(run(7, 0, 19), "66666666000000006666");
   g.drawLine(0, 10, 4, 14, 1);
   for (int i = 0; i <= 4; ++i) EXPECT_EQ(g.pixel(i, 10 + i), 1) << i;
+  // A vertical line given bottom to top starts its pattern at the top.
+  g.drawLine(50, 19, 50, 0, 6, 0x00FF);
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(g.pixel(50, y), y % 16 < 8 ? 6 : 0) << y;
   g.drawLine(30, 50, 31, 40, 2);
   EXPECT_EQ(g.pixel(30, 50), 2);
   EXPECT_EQ(g.pixel(31, 40), 2);
@@ -97,6 +100,14 @@ TEST_F(GraphicsPlaneTest, Palettes) {
   g.setAnalogPalette(false);
   g.setPaletteEntry(0, 15, 15, 15);  // nothing on the 8-colour board
   EXPECT_EQ(g.colourOf(0).green, 0);
+  // The 8-colour board's default maps colour n to digital colour n.
+  g.setDefaultPalette();
+  for (int i = 0; i < 8; ++i) {
+    GraphicsPlane::Rgb8 c = g.colourOf(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(c.blue, i & 1 ? 255 : 0) << i;
+    EXPECT_EQ(c.red, i & 2 ? 255 : 0) << i;
+    EXPECT_EQ(c.green, i & 4 ? 255 : 0) << i;
+  }
 }
 
 TEST_F(GraphicsPlaneTest, GraphicTextIsKeptPerCellUntilPaintedOver) {

@@ -77,10 +77,13 @@ TEST_F(TextScreenTest, OneCellJisRowsTakeOneCellAndReadBackAsOneCharacter) {
   EXPECT_EQ(ch(5, 1), 0x2109);
   EXPECT_EQ(ch(5, 2), 'Z');
   EXPECT_EQ(s.readScreenText(5, 0, 3), text);
-  // A one-cell character in column 79 stays there.
-  s.putText(6, 79, 0x01, "\x86\x40");
-  EXPECT_EQ(ch(6, 79), 0x210B);
-  EXPECT_EQ(ch(7, 0), 0);
+  // In column 79 a two-byte character moves on to the next row even when
+  // it takes one cell: the column is tested before the width is known.
+  s.putText(6, 79, 0x41, "\x86\x40Z");
+  EXPECT_EQ(ch(6, 79), 0x0020);
+  EXPECT_EQ(at(6, 79) & 0xFF, 0x41);
+  EXPECT_EQ(ch(7, 0), 0x210B);
+  EXPECT_EQ(ch(7, 1), 'Z');
 }
 
 TEST_F(TextScreenTest, StrayLeadBytesAreSingleBytesAndNeverSwallowTheEnd) {
