@@ -177,6 +177,10 @@ class LineEditor {
   Outcome control(std::uint8_t c) {
     switch (c) {
       case 0x01: moveTo(0); break;                    // CTRL+A
+      // CTRL+C and CTRL+R are the ROLL keys, as everywhere keys are waited
+      // for; no screen enables them, so they are ignored in practice.
+      case 0x03: return exitIfEnabled(ExitKey::RollUp);    // CTRL+C
+      case 0x12: return exitIfEnabled(ExitKey::RollDown);  // CTRL+R
       case 0x04: right(); break;                      // CTRL+D
       case 0x05: return exitIfEnabled(ExitKey::Up);   // CTRL+E
       case 0x06: moveTo(length()); break;             // CTRL+F
@@ -198,7 +202,7 @@ class LineEditor {
         }
         redraw();
         return Outcome::Restart;
-      default: break;  // CTRL+C and CTRL+R (the ROLL keys, never enabled) and the rest
+      default: break;  // the other control characters, 1Ch..1Fh
     }
     return Outcome::Continue;
   }
