@@ -74,6 +74,9 @@ DecodedKey modifiedChar(std::uint8_t ch, std::uint8_t shift, std::size_t used) {
   if ((shift & CtrlHeld) && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '@' ||
                              (ch >= '[' && ch <= '_'))) {
     std::uint8_t c = static_cast<std::uint8_t>(ch & 0x1F);
+    // CTRL+M is RETURN, as it is on a terminal that sends it as the byte
+    // 0Dh: the key reporting modes must not make it another key.
+    if (c == 0x0D) return key(KeyReturn, static_cast<std::uint8_t>(shift & ~CtrlHeld), used);
     return key(makeKey(scanCodeForChar(ch), c), shift, used);
   }
   DecodedKey d = plainByte(ch, used);

@@ -74,6 +74,8 @@ const SequenceCase sequences[] = {
     {"kitty shift+enter", "\x1b[13;2u", KeyShiftReturn, ShiftHeld},
     {"kitty enter", "\x1b[13u", KeyReturn, 0},
     {"kitty ctrl+e", "\x1b[101;5u", 0x1205, CtrlHeld},
+    {"kitty ctrl+m is enter", "\x1b[109;5u", KeyReturn, 0},
+    {"modifyOtherKeys ctrl+m is enter", "\x1b[27;5;109~", KeyReturn, 0},
     {"modifyOtherKeys shift+enter", "\x1b[27;2;13~", KeyShiftReturn, ShiftHeld},
     {"alt+enter is SHIFT+RETURN", "\x1b\r", KeyShiftReturn, ShiftHeld},
     {"alt+a is GRPH+A", "\x1b" "a", 0x1D61, GrphHeld},
