@@ -23,11 +23,12 @@ std::uint32_t limitFor(std::uint8_t type) {
   }
 }
 
+// What the destination holds: type 3 has the 16-bit limit but a 32-bit
+// destination, so a negated value keeps all 32 bits there.
 std::uint32_t cutToType(std::uint32_t v, std::uint8_t type) {
   switch (type) {
     case Number8: return v & 0xFF;
-    case Number16:
-    case Number16Wide: return v & 0xFFFF;
+    case Number16: return v & 0xFFFF;
     default: return v;
   }
 }

@@ -10,7 +10,7 @@ namespace kiro {
 enum NumberType : std::uint8_t {
   Number8 = 1,          // 0..255
   Number16 = 2,         // 0..65535
-  Number16Wide = 3,     // 0..65535, stored in 32 bits
+  Number16Wide = 3,     // 0..65535, stored in 32 bits (a negated value too)
   Number32 = 4,         // 0..4294967295
   Number32Decimal = 5,  // 0..4294967295 plus hundredths; '.' allowed
 };
