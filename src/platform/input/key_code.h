@@ -44,8 +44,9 @@ constexpr std::uint8_t ScanShiftReturn = 0x9C;
 constexpr std::uint8_t ScanShiftUp = 0xBA;
 constexpr std::uint8_t ScanShiftDown = 0xBD;
 // Typed text with no PC-98 key of its own (kanji, symbols from the terminal's
-// input method); the character code is the Shift JIS byte of a half-width
-// katakana, else 0. The text itself travels in the KeyEvent.
+// input method); the character code is 0. The text itself travels in the
+// KeyEvent. (Half-width katakana are KANA-mode keys: they get their key's
+// scan code and their Shift JIS byte as character code.)
 constexpr std::uint8_t ScanText = 0xFF;
 
 constexpr KeyCode KeyEsc = 0x001B;
@@ -96,8 +97,9 @@ constexpr std::uint8_t GrphHeld = 0x08;
 constexpr std::uint8_t CtrlHeld = 0x10;
 
 // The scan code of the key that types `ch` on the PC-98 keyboard (letters of
-// either case, digits and the printable ASCII symbols, SPACE, and the control
-// characters of CTRL+letter), or 0xFF when no key types it.
+// either case, digits and the printable ASCII symbols, SPACE, the control
+// characters of CTRL+letter, and the half-width katakana A1h..DFh of KANA
+// mode), or 0xFF when no key types it.
 std::uint8_t scanCodeForChar(std::uint8_t ch);
 
 // The upper-case letter 'A'..'Z' whose key has this scan code (the letter

@@ -111,8 +111,12 @@ DecodedKey utf8Char(std::string_view bytes, bool final) {
   if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp < 0xA0) return skip(len);
   DecodedKey d = key(makeKey(ScanText, 0), 0, len);
   // Half-width katakana are keys of the PC-98 keyboard in KANA mode: their
-  // Shift JIS byte is the character code.
-  if (cp >= 0xFF61 && cp <= 0xFF9F) d.key.code = makeKey(ScanText, static_cast<std::uint8_t>(0xA1 + (cp - 0xFF61)));
+  // key's scan code (so that Y and N still answer a question by scan code)
+  // and their Shift JIS byte as the character code.
+  if (cp >= 0xFF61 && cp <= 0xFF9F) {
+    auto sjis = static_cast<std::uint8_t>(0xA1 + (cp - 0xFF61));
+    d.key.code = makeKey(scanCodeForChar(sjis), sjis);
+  }
   std::memcpy(d.key.text.data(), bytes.data(), len);
   return d;
 }

@@ -139,9 +139,13 @@ TEST(KeyDecoder, Utf8Text) {
   EXPECT_EQ(a.key.typed(), "\xe3\x81\x82");
   EXPECT_EQ(a.used, 3u);
 
-  DecodedKey kana = decodeKey("\xef\xbd\xb1", 0);  // half-width ｱ: Shift JIS B1h
+  // Half-width katakana carry the scan code of their KANA-mode key: ｱ is
+  // Shift JIS B1h on the 3 key, ﾝ DDh on the Y key.
+  DecodedKey kana = decodeKey("\xef\xbd\xb1", 0);
   ASSERT_EQ(kana.status, DecodeStatus::Key);
-  EXPECT_EQ(kana.key.code, makeKey(ScanText, 0xB1));
+  EXPECT_EQ(kana.key.code, makeKey(0x03, 0xB1));
+  EXPECT_EQ(kana.key.typed(), "\xef\xbd\xb1");
+  EXPECT_EQ(decodeKey("\xef\xbe\x9d", 0).key.code, makeKey(ScanY, 0xDD));
 
   DecodedKey emoji = decodeKey("\xf0\x9f\x98\x80", 0);
   ASSERT_EQ(emoji.status, DecodeStatus::Key);

@@ -64,6 +64,7 @@ TEST_F(KeyboardTest, AskYesNoDecidesByScanCode) {
     std::vector<KeyCode> keys;
     bool yes;
     int beeps;
+    const char* typed = "";  // UTF-8 typed after the keys
   } cases[] = {
       {"RETURN is yes", {KeyReturn}, true, 0},
       {"ESC is no", {KeyEsc}, false, 0},
@@ -72,11 +73,16 @@ TEST_F(KeyboardTest, AskYesNoDecidesByScanCode) {
       {"GRPH+Y still has the Y key", {0x1559}, true, 0},
       {"SPACE beeps and waits", {KeySpace, keyForChar('n')}, false, 1},
       {"other keys beep", {KeyF1, keyForChar('x'), KeyUp, KeyReturn}, true, 3},
+      // KANA mode: the Y key types ﾝ and the N key ﾐ.
+      {"KANA on, the Y key", {}, true, 0, "\xef\xbe\x9d"},
+      {"KANA on, the N key", {}, false, 0, "\xef\xbe\x90"},
+      {"KANA on, another key beeps", {}, true, 1, "\xef\xbd\xb1\xef\xbe\x9d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     textScreen().putText(11, 21, 0x41, "( Y or N ) --> [Y]");
     for (KeyCode k : c.keys) keys.key(k);
+    keys.text(c.typed);
     int beeps = display.beepCount();
     EXPECT_EQ(askYesNo(11, 37, 0x41), c.yes);
     EXPECT_EQ(display.beepCount() - beeps, c.beeps);
