@@ -72,6 +72,13 @@ std::string currentDirPattern() {
   return (cwd ? *cwd : std::string("/")) + "*";
 }
 
+// Whether `dir` (a directory part, "" for the current one) names a
+// directory that is there.
+bool isDirectory(const std::string& dir) {
+  FindBuffer found;
+  return findEntry(dir.empty() ? std::string(".") : dir, found) && (found.attribute & AttrDirectory);
+}
+
 // The ends of the program from inside the loop.
 [[noreturn]] void fatalInLoop(std::string_view message) { fatalEnd(message); }
 
@@ -109,9 +116,12 @@ Step SessionLoop::choose() {
     }
     log_.logPath = path;
     // expandPath turns a directory (and a name with no extension that is
-    // not there) into a pattern: that is where the selector starts.
+    // not there) into a pattern. An existing directory is where the
+    // selector starts; a name that is not there opens nothing, and the
+    // selector starts on the current directory as for any log that cannot
+    // be opened.
     if (path.back() == '*' || fileNameOf(path).find_first_of("*?") != std::string::npos) {
-      log_.selectorStart = path;
+      log_.selectorStart = isDirectory(directoryOf(path)) ? path : currentDirPattern();
       return Step::Select;
     }
     return Step::Open;
@@ -127,9 +137,7 @@ Step SessionLoop::choose() {
   log_.selectorStart = currentDirPattern();
   for (std::string start : {std::string(settings().config.readDir), envLogDir()}) {
     if (start.empty() || !expandPath(start)) continue;
-    FindBuffer found;
-    std::string dir = directoryOf(start);
-    if (findEntry(dir.empty() ? std::string(".") : dir, found) && (found.attribute & AttrDirectory)) {
+    if (isDirectory(directoryOf(start))) {
       log_.selectorStart = start;
       break;
     }

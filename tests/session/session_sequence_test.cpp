@@ -193,6 +193,9 @@ TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
          return d.file("fifo.log");
        }, ""},
       {"missing", [](const test::TempDir& d) { return d.file("gone.log"); }, ""},
+      // Taken as a directory by the path expansion; the selector still
+      // starts on the current directory, not on a directory that is not there.
+      {"missing, without an extension", [](const test::TempDir& d) { return d.file("gone"); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +209,7 @@ TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
     if (*c.shown) {
       EXPECT_NE(run.screens().find(c.shown), std::string::npos) << run.screens();
     }
+    EXPECT_EQ(run.screens().find("ディレクトリの指定に誤りがあります"), std::string::npos);
   }
 }
 
