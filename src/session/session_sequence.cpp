@@ -222,13 +222,15 @@ Step SessionLoop::open() {
 
   BrowserInput in{store, reader, log_.logPath, log_.logCaption, log_.recordCountText, {}};
   // Resume places the list only for the first log, and only when that log
-  // is the one the resume record names.
-  if (firstLog_ && optionOn(option::resume) && !optionOn(option::fileGiven) &&
-      log_.logPath == s.config.resumeLogPath) {
+  // is the one the resume record names. Any other log (chosen in the
+  // selector because the resume log could not be opened) counts as a
+  // changed one: the remembered title is dropped, so that it is not saved
+  // again as a position in this log.
+  if (firstLog_ && optionOn(option::resume) && !optionOn(option::fileGiven)) {
     in.resume.apply = true;
     FindBuffer found;
-    in.resume.stampsMatch = findEntry(log_.logPath, found) && found.time == s.config.resumeLogTime &&
-                            found.date == s.config.resumeLogDate;
+    in.resume.stampsMatch = log_.logPath == s.config.resumeLogPath && findEntry(log_.logPath, found) &&
+                            found.time == s.config.resumeLogTime && found.date == s.config.resumeLogDate;
   }
   firstLog_ = false;
   BrowserOutcome outcome = runTitleBrowser(in);

@@ -151,6 +151,30 @@ TEST(SessionSequence, ResumeReopensTheLastLogOnTheLastTitle) {
   EXPECT_EQ(storedCurrentTitle(named.config()), 5u);  // untouched: no placement was tried
 }
 
+// The resume log is gone and another log is chosen in the selector: the
+// remembered title belongs to the old log and is not kept for the new one.
+TEST(SessionSequence, AnotherLogChosenInsteadOfTheResumeLogStartsAtTheFirstTitle) {
+  test::TempDir dir;
+  std::string gone = dir.write("gone.log", sampleLog());
+  ::mkdir(dir.file("logs").c_str(), 0700);
+  std::string other = dir.write("logs/other.log", sampleLog());
+  SessionRun first(dir, option::fileGiven | option::noQuitQuery, gone);
+  EXPECT_EXIT(first(), ::testing::ExitedWithCode(0), "");
+  patchCurrentTitle(dir.path() + "/prog/KIRO.CFG", 5);
+  std::remove(gone.c_str());
+
+  // The selector opens on the current directory: "..", then other.log.
+  const std::string logs = dir.file("logs");
+  SessionRun second(dir, option::resume | option::noQuitQuery, "", [logs](ScriptedKeySource& k) {
+    ASSERT_EQ(::chdir(logs.c_str()), 0);
+    k.keys({KeyDown, KeyReturn});
+  });
+  EXPECT_EXIT(second(), ::testing::ExitedWithCode(0), "");
+  std::string cfg = second.config();
+  EXPECT_EQ(std::string(cfg.c_str() + cfg::resumeLogPath), other);
+  EXPECT_EQ(storedCurrentTitle(cfg), 0u);
+}
+
 TEST(SessionSequence, TheRewriteAnswerDecidesWhetherTheLogChanges) {
   const std::string original = sampleLog();
   for (const char* answer : {"n", "y"}) {
