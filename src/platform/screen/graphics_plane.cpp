@@ -164,7 +164,13 @@ int GraphicsPlane::drawGraphicText(int x, int y, std::string_view text, std::uin
       JisCode jis = sjisToJis(b, static_cast<std::uint8_t>(text[++k]));
       std::uint16_t left = leftCellWord(jis);
       place(x / 8, left);
-      if (!isOneCellJis(jis.j1)) place(x / 8 + 1, static_cast<std::uint16_t>(left | 0x80));
+      // The character generator gives JIS rows 9 to 11 as 8-dot glyphs, so
+      // they advance like a half-width character.
+      if (isOneCellJis(jis.j1)) {
+        x += 8;
+        continue;
+      }
+      place(x / 8 + 1, static_cast<std::uint16_t>(left | 0x80));
       x += 16;
     } else {
       place(x / 8, b);

@@ -83,8 +83,8 @@ class GraphicsPlane {
   // row above (y 382..399 and 366..383 on 25 rows).
   void drawButtonRow(int which, std::uint8_t fillColour, std::uint8_t borderColour);
   // Draws Shift JIS text at pixel (x, y): kept as text for the cells it
-  // covers (column x/8, row y/16). Returns x advanced by 8 per half-width and
-  // 16 per full-width character.
+  // covers (column x/8, row y/16). Returns x advanced by 8 per half-width
+  // (one-cell JIS rows 9 to 11 included) and 16 per full-width character.
   int drawGraphicText(int graphicTextX, int graphicTextY, std::string_view text, std::uint8_t borderColour,
                       bool graphicTextBold);
 

@@ -118,6 +118,10 @@ TEST_F(GraphicsPlaneTest, GraphicTextIsKeptPerCellUntilPaintedOver) {
   EXPECT_TRUE(g.graphicTextAt(3, 10).bold);
   EXPECT_EQ(g.graphicTextAt(3, 12).character & 0x80, 0);
   EXPECT_EQ(g.graphicTextAt(3, 13).character, g.graphicTextAt(3, 12).character | 0x80);
+  // A one-cell JIS character (row 11, Shift JIS 8640h) is an 8-dot glyph.
+  EXPECT_EQ(g.drawGraphicText(8 * 20, 16 * 4, "\x86\x40Z", 12, false), 8 * 20 + 8 + 8);
+  EXPECT_EQ(g.graphicTextAt(4, 20).character, 0x210B);
+  EXPECT_EQ(g.graphicTextAt(4, 21).character, 'Z');
   g.fillBox(78, 46, 89, 65, 1, 1);  // the inside covers A's centre only
   EXPECT_EQ(g.graphicTextAt(3, 10).character, 0);
   EXPECT_EQ(g.graphicTextAt(3, 11).character, 'B');
