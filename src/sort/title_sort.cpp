@@ -93,12 +93,14 @@ struct KeyView {
 struct Ordering {
   std::size_t size;
   bool descending;
+  bool serialTies;  // the merge too breaks ties by serial, before the run
   KeyView blockKey;
   KeyView mergeKey;
 
   explicit Ordering(const SortKey& k)
       : size(k.recordSize),
-        descending(k.comparison == SortComparison::Bytes && k.direction == SortDirection::Descending),
+        descending(k.comparison != SortComparison::LogPosition && k.direction == SortDirection::Descending),
+        serialTies(k.comparison == SortComparison::BytesInLogOrder),
         blockKey(k.keyOffset, k.keyLength, k.comparison == SortComparison::LogPosition, descending),
         mergeKey(k.comparison == SortComparison::LogPosition ? 0 : k.keyOffset,
                  k.comparison == SortComparison::LogPosition ? 4 : k.keyLength,
@@ -387,9 +389,15 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
       std::uint64_t ka = keys[cached * a + w], kb = keys[cached * b + w];
       if (ka != kb) return ka < kb;
     }
-    if (mk.words > cached && rank[a] != usedUp && rank[b] != usedUp) {
-      int c = mk.tail(head(a), head(b), cached);
-      if (c != 0) return mk.reversed ? c > 0 : c < 0;
+    if (rank[a] != usedUp && rank[b] != usedUp) {
+      if (mk.words > cached) {
+        int c = mk.tail(head(a), head(b), cached);
+        if (c != 0) return mk.reversed ? c > 0 : c < 0;
+      }
+      if (ord.serialTies) {
+        std::uint32_t sa = load32(head(a)), sb = load32(head(b));
+        if (sa != sb) return sa < sb;
+      }
     }
     return rank[a] < rank[b];
   };
@@ -493,7 +501,7 @@ Status restoreOrder(TitleStore& store, int request) {
   if (request == 1) {
     key.keyOffset = offsetof(TitleRecord, scopeMark);
     key.keyLength = 1;
-    key.comparison = SortComparison::Bytes;
+    key.comparison = SortComparison::BytesInLogOrder;
   }
   return sortRecords(store, store.recordCount(), key);
 }

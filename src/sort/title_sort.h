@@ -15,6 +15,11 @@ namespace kiro {
 enum class SortComparison : std::uint8_t {
   Bytes,        // key bytes as unsigned values (memcmp order), then serial
   LogPosition,  // the u32 at the key position, unsigned, then serial; always ascending
+  // Bytes, with equal keys in serial order across blocks too (the merge
+  // breaks its ties by serial before the run): the narrowing's restore,
+  // whose groups must each stand in log order whatever order the blocks
+  // were left in by an earlier sort.
+  BytesInLogOrder,
 };
 
 enum class SortDirection : std::uint8_t { Ascending, Descending };
@@ -72,7 +77,8 @@ Status sortRecords(std::span<std::byte* const> blocks, std::uint32_t recordsPerB
 Status sortRecords(TitleStore& store, std::uint32_t count, const SortKey& key);
 
 // Store restore requests, always ascending: 0 = log order, 1 = by scopeMark
-// (narrowing matches first, each group in log order). Sets sortOrder() to
+// (narrowing matches first, each group in log order, also when an earlier
+// sort left the store in another order). Sets sortOrder() to
 // SortOrderAscending first; the caller puts SortOrderLog back once it has the
 // log order again. Sorts store.recordCount() records. Fails as sortRecords,
 // without a message.

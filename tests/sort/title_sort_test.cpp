@@ -233,13 +233,23 @@ TEST_F(TitleSortTest, ScopeRestorePutsMatchesFirstAndSortsOnlyTheListedRecords) 
   TitleStore store;
   const std::uint32_t n = 3 * perBlock;
   fillStore(store, n);
-  ASSERT_TRUE(restoreOrder(store, 1));
+  // From log order, and from a store that an earlier sort left in another
+  // order: both groups come out in log order across the blocks.
+  for (bool sortedFirst : {false, true}) {
+    SCOPED_TRACE(sortedFirst ? "after a title sort" : "from log order");
+    if (sortedFirst) {
+      ASSERT_TRUE(sortRecords(store, n, titleSortKey(4, SortDirection::Descending)));
+    }
+    ASSERT_TRUE(restoreOrder(store, 1));
+    std::uint32_t m = 0;
+    while (m < n && store.recordAt(m).scopeMark == 0) ++m;
+    std::vector<std::uint32_t> got = serials(snapshot(store, n));
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.begin() + m));
+    EXPECT_TRUE(std::is_sorted(got.begin() + m, got.end()));
+    for (std::uint32_t i = m; i < n; ++i) ASSERT_EQ(store.recordAt(i).scopeMark, 1);
+  }
   std::uint32_t matches = 0;
   while (matches < n && store.recordAt(matches).scopeMark == 0) ++matches;
-  std::vector<std::uint32_t> got = serials(snapshot(store, n));
-  ASSERT_TRUE(std::is_sorted(got.begin(), got.begin() + matches));
-  ASSERT_TRUE(std::is_sorted(got.begin() + matches, got.end()));
-  for (std::uint32_t i = matches; i < n; ++i) ASSERT_EQ(store.recordAt(i).scopeMark, 1);
 
   // A narrowed list: only the first `matches` records take part.
   store.setRecordCount(matches);
