@@ -149,7 +149,10 @@ SortDialogResult sortDialog(TitleStore& store) {
   Status sorted = sortRecords(store, store.recordCount(),
                               titleSortKey(choice, descending ? SortDirection::Descending : SortDirection::Ascending));
   if (sorted) {
-    if (choice == 5) sortOrder() = SortOrderLog;
+    // The log order of a narrowed list is not the whole log: the order
+    // stays set, or the Normal key (offered only while it is) could no
+    // longer give the other records back.
+    if (choice == 5 && store.recordCount() >= store.fullCount()) sortOrder() = SortOrderLog;
     screen.closeWindow(window);
     deleteFile(sortWorkFilePath());
     return SortDialogResult::Sorted;

@@ -140,6 +140,19 @@ TEST_F(SortDialogTest, KeysAndOrderChosenThenConfirmed) {
   }
 }
 
+TEST_F(SortDialogTest, LogOrderOnANarrowedListLeavesTheOrderSetSoThatNormalStillActs) {
+  // Only the listed records take part; the list is still narrowed, so the
+  // order stays set and the Normal key can give back the whole list.
+  fill(store, 6, {"94/03/05  ", "95/01/01  ", "93/12/31  "});
+  store.setRecordCount(4);
+  ASSERT_TRUE(sortRecords(store, 4, titleSortKey(2, SortDirection::Ascending)));
+  ASSERT_EQ(serials(store), (std::vector<std::uint32_t>{2, 0, 3, 1, 4, 5}));
+  keys.keys({KeyUp, KeyReturn, keyForChar('y')});
+  EXPECT_EQ(sortDialog(store), SortDialogResult::Sorted);
+  EXPECT_EQ(serials(store), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(sortOrder(), SortOrderAscending);
+}
+
 TEST_F(SortDialogTest, AFailedMergeShowsTheNoticeAndKeepsEveryRecord) {
   fill(store, 2 * TitleStore::recordsPerBlock + 3, {"94/03/05  ", "95/01/01  "});
   keys.keys({KeyDown, KeyDown, KeyReturn, KeyDown, KeyReturn, KeyReturn, KeySpace});
