@@ -133,14 +133,29 @@ void install(int sig, void (*handler)(int), int flags) {
 
 void installStopHandler() { install(SIGTSTP, onStop, SA_RESTART); }
 
+// A stack overflow raises SIGSEGV with no stack left to run a handler on:
+// the handlers run on a stack of their own, so that the terminal is given
+// back then too. One already set up (a sanitizer's) is kept.
+alignas(16) char handlerStack[64 * 1024];
+
+void installHandlerStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  stack_t ours{};
+  ours.ss_sp = handlerStack;
+  ours.ss_size = sizeof handlerStack;
+  sigaltstack(&ours, nullptr);
+}
+
 void installHandlers() {
   if (state.handlersInstalled) return;
   state.handlersInstalled = true;
+  installHandlerStack();
   for (int sig : fatalSignals) {
     struct sigaction sa{};
     sa.sa_sigaction = onFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigaction(sig, &sa, &previousActions[sig]);
   }
   // No SA_RESTART: a key wait blocked in poll returns and presents the

@@ -79,6 +79,15 @@ bool sameModes(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
 }
 
+// Deeper than any stack.
+volatile int recursionLimit = 1 << 30;
+__attribute__((noinline)) int recurseForever(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= recursionLimit) return 0;
+  return recurseForever(depth + 1) + frame[0];
+}
+
 void drawSomething() {
   textScreen().clearScreen();
   textScreen().putText(0, 0, 0x41, "KIRO");
@@ -103,6 +112,7 @@ TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
          *reinterpret_cast<volatile int*>(nowhere) = 1;
        },
        -1},
+      {"stack overflow", [] { recurseForever(0); }, -1},
       {"abort", [] { std::abort(); }, SIGABRT},
   };
   for (const Case& c : cases) {
