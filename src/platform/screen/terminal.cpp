@@ -38,6 +38,11 @@ constexpr char standardLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
                                 SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Signals that end the program by default without being its business: a
+// printer pipe whose command went away (SIGPIPE), a file-size or CPU limit,
+// a stray timer or user signal. The terminal is given back before they end
+// it; one the parent set to be ignored stays ignored.
+constexpr int otherEndingSignals[] = {SIGPIPE, SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 constexpr int signalSlots = 65;
 // What each signal did before the program's handler (a sanitizer's report,
 // a core dump): it gets the signal once the terminal is given back.
@@ -156,6 +161,16 @@ void installHandlers() {
     sa.sa_sigaction = onFatalSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    sigaction(sig, &sa, &previousActions[sig]);
+  }
+  for (int sig : otherEndingSignals) {
+    struct sigaction sa{};
+    sa.sa_sigaction = onFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+    struct sigaction before{};
+    if (sigaction(sig, nullptr, &before) != 0) continue;
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
     sigaction(sig, &sa, &previousActions[sig]);
   }
   // No SA_RESTART: a key wait blocked in poll returns and presents the

@@ -105,6 +105,7 @@ TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
       {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM},
       {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP},
       {"SIGINT", [] { raise(SIGINT); }, SIGINT},
+      {"SIGPIPE (a printer command gone)", [] { raise(SIGPIPE); }, SIGPIPE},
       {"crash signal", [] { raise(SIGSEGV); }, -1},
       {"real fault",
        [] {
@@ -118,6 +119,7 @@ TEST(Terminal, TakesTheTerminalAndGivesItBackOnEveryWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run = runInPty(30, 100, [&] {
+      signal(SIGPIPE, SIG_DFL);  // whatever the test runner was started with
       if (!openTerminal()) _exit(10);
       if (screenRows() != 30) _exit(11);
       termios t{};
