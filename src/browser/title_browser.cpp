@@ -32,10 +32,12 @@ constexpr int barCells = 77;
 
 // The band behind the header row (a white panel with a black border, its
 // inside covering row 2) and the plain panel behind the title rows, which
-// also takes away the opening screen's banner.
+// also takes away the opening screen's banner. In monochrome mode the band
+// stays black inside its white border: colour 8 is white there, as every
+// text is.
 void paintHeaderBand() {
   GraphicsPlane& g = graphics();
-  g.fillBox(6, 30, 633, 49, 8, 7);
+  g.fillBox(6, 30, 633, 49, optionOn(option::monochrome) ? 0 : 8, 7);
   g.fillBox(6, 52, 633, 16 * listState().fkeyRow - 8, 0, 0);
 }
 

@@ -40,12 +40,16 @@ void drawOpeningScreen() {
   applyScreenAttributes();
 
   GraphicsPlane& g = graphics();
-  g.setPalette(optionOn(option::monochrome) ? monochromePalette : programPalette);
+  const bool monochrome = optionOn(option::monochrome);
+  g.setPalette(monochrome ? monochromePalette : programPalette);
   g.clearGraphics(panelColour);
   int bottom = 16 * (rows - 1) - 3;  // above the function-key row
   g.drawBox(2, 2, graphicsWidth - 3, bottom, borderColour);
   g.drawBox(5, 5, graphicsWidth - 6, bottom - 3, borderColour);
-  g.drawButtonRow(0, buttonColour, borderColour);
+  // The monochrome palette shows colour 8 white, as it shows every text:
+  // there the button faces stay black so that the white labels on them can
+  // be read, and the banner is drawn in white instead of blue (black).
+  g.drawButtonRow(0, monochrome ? panelColour : buttonColour, borderColour);
 
   // The banner panel in the middle of the screen, the title in bold and the
   // makers' notice under it.
@@ -56,7 +60,7 @@ void drawOpeningScreen() {
   g.drawBox(123, panelTop + 3, 516, panelBottom - 3, borderColour);
   std::string_view title = session_texts::bannerTitle;
   int titleX = (graphicsWidth - textWidthPixels(title)) / 2 / 8 * 8;
-  g.drawGraphicText(titleX, 16 * (midRow - 1), title, bannerColour, true);
+  g.drawGraphicText(titleX, 16 * (midRow - 1), title, monochrome ? borderColour : bannerColour, true);
   std::string_view notice = makersNotice();
   int noticeX = (graphicsWidth - textWidthPixels(notice)) / 2 / 8 * 8;
   g.drawGraphicText(noticeX, 16 * (midRow + 1), notice, borderColour, false);

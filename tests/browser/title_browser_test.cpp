@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser_fixture.h"
+#include "platform/screen/graphics_plane.h"
 #include "platform/screen/terminal_renderer.h"
 
 namespace kiro::test {
@@ -345,6 +346,26 @@ TEST_F(TitleBrowserTest, OnTwentyRowsTheHelpWindowEndsAboveTheKeyLabels) {
   EXPECT_EQ(captionRow, 4);
   EXPECT_EQ(bottomFrameRow, 18);
   EXPECT_EQ(keyRow, "    Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit");
+}
+
+// Monochrome (option n, NO_COLOR) shows every text white, and white is also
+// what the monochrome palette makes of colour 8: the header must still stand
+// out from the band behind it.
+TEST_F(TitleBrowserTest, InMonochromeTheHeaderStandsOutFromItsBand) {
+  settings().session.optionFlags = option::noQuitQuery | option::monochrome;
+  applyScreenAttributes();
+  graphics().setPalette(monochromePalette);
+  graphics().graphicsOn();
+  makeLog(2);
+  int readable = 0;
+  display.onPresent = [&](const HeadlessDisplay& d) {
+    readable = 0;
+    for (int c : {1, 29, 45, 54})  // caption, mode label, position, "Titles"
+      readable += !(d.foreground(2, c) == d.background(2, c));
+  };
+  keys.keys({KeyF10});
+  run();
+  EXPECT_EQ(readable, 4);
 }
 
 TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
