@@ -47,9 +47,9 @@ class KeySource {
 KeySource& keySource();
 void setKeySource(KeySource* source);
 
-// Builds a KeyEvent for typed text: `utf8` is one character. ASCII gets its
-// key's scan code; other characters get ScanText (with the Shift JIS byte of
-// a half-width katakana as character code).
+// Builds a KeyEvent for typed text: `utf8` is one character. ASCII and
+// half-width katakana get their key's scan code (the katakana their Shift JIS
+// byte as character code); other characters get ScanText.
 KeyEvent textKeyEvent(std::string_view utf8, std::uint8_t shift = 0);
 
 }  // namespace kiro
