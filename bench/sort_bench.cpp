@@ -8,6 +8,7 @@
 // order before every round; the best time of each is compared. Prints the
 // times and exits 0 when the store sort took no longer than the text sort,
 // 1 otherwise (2 when the run itself failed).
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,14 +46,23 @@ std::string makeTitle(std::mt19937& rng) {
   return t;
 }
 
+// Started with posix_spawn (no copy of this process's page tables, and no
+// copy-on-write marks left on the store's pages afterwards), so that
+// neither sort pays for the other's start.
 int runTextSort(const std::string& in, const std::string& out) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    setenv("LC_ALL", "C", 1);
-    execlp("sort", "sort", "-o", out.c_str(), in.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
+  env.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string o = "-o";
+  std::string prog = "sort";
+  std::string outArg = out, inArg = in;
+  char* argv[] = {prog.data(), o.data(), outArg.data(), inArg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "sort", nullptr, nullptr, argv, envp.data()) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
