@@ -76,7 +76,8 @@ bool drawLine(int row, std::uint32_t i) {
 
 bool drawPage(std::uint32_t firstShown) {
   const ListState& ls = listState();
-  textScreen().clearCells(firstTextRow, 0, screenColumns * static_cast<int>(ls.rowsPerPage), AttrWhite);
+  // Up to the function-key row: the free row under the last text row too.
+  textScreen().clearCells(firstTextRow, 0, screenColumns * (ls.fkeyRow - firstTextRow), AttrWhite);
   if (firstShown == 0) beepUnlessOff();
   const MessageText& t = messageText();
   for (std::uint32_t r = 0; r < ls.rowsPerPage && firstShown + r < t.lineCount; ++r)

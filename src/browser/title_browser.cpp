@@ -102,7 +102,8 @@ void TitleList::redrawPage() {
                      : sortOrder() != SortOrderLog ? browser_text::textSort
                                                    : browser_text::textNormal;
   s.putText(headerRow, 29, accentAttr(), mode);
-  s.clearCells(firstTitleRow, 0, screenColumns * static_cast<int>(ls.rowsPerPage), AttrWhite);
+  // Up to the function-key row: the free row under the last text row too.
+  s.clearCells(firstTitleRow, 0, screenColumns * (ls.fkeyRow - firstTitleRow), AttrWhite);
   const std::uint32_t n = rowsOnPage();
   for (std::uint32_t r = 0; r < n; ++r) drawTitleRow(r);
   setBar(true);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/message_viewer.h"
 #include "browser_fixture.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/terminal_renderer.h"
@@ -366,6 +367,24 @@ TEST_F(TitleBrowserTest, InMonochromeTheHeaderStandsOutFromItsBand) {
   keys.keys({KeyF10});
   run();
   EXPECT_EQ(readable, 4);
+}
+
+// A page (of titles or of message text) is drawn on rows cleared from row 4
+// down to the function-key row, the free row under the last text row
+// included, so nothing a command left there stays.
+TEST_F(TitleBrowserTest, PagesClearEveryRowAboveTheKeyLabels) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(2);
+  textScreen().putText(23, 0, 0x01, "left over");
+  std::string row23 = "?";
+  display.onPresent = [&](const HeadlessDisplay& d) { row23 = d.row(23); };
+  keys.keys({KeyF10});
+  run();
+  EXPECT_EQ(row23, "");
+
+  textScreen().putText(23, 0, 0x01, "left over");
+  drawPage(1);
+  EXPECT_EQ(rowText(23), "");
 }
 
 TEST_F(TitleBrowserTest, NormalPutsTheLogOrderBackAndFindsTheCursorTitleAgain) {
