@@ -413,14 +413,14 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   // the key words of its head (turned round when descending, so that the
   // smaller value always goes first) and its tie rank; a run that is used
   // up gets the largest values and rank and loses to every other. Each node
-  // holds its loser's first word too, so that a pass up the tree compares
+  // holds its loser's first two words too, so that a pass up the tree compares
   // against memory it has at hand.
   const bool laterFirst = ord.descending;
   const KeyView& mk = ord.mergeKey;
   std::size_t leaves = 1;
   while (leaves < n) leaves *= 2;
   struct Node {
-    std::uint64_t key;  // first key word of the loser's head
+    std::uint64_t key, key2;  // first two key words of the loser's head
     std::uint32_t run;
   };
   std::unique_ptr<Node[]> tree(new (std::nothrow) Node[leaves]);
@@ -455,8 +455,8 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
   }
   // Equal first words: the other cached words, the rest of the key, then
   // the rank.
-  auto tie = [&](std::uint32_t a, std::uint32_t b) {
-    for (std::size_t w = 1; w < cached; ++w) {
+  auto tie = [&](std::uint32_t a, std::uint32_t b, std::size_t from) {
+    for (std::size_t w = from; w < cached; ++w) {
       std::uint64_t ka = keys[cached * a + w], kb = keys[cached * b + w];
       if (ka != kb) return ka < kb;
     }
@@ -472,9 +472,11 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
     }
     return rank[a] < rank[b];
   };
+  // The second word is the same (0) for every leaf when only one is kept.
+  auto nodeFor = [&](std::uint32_t r) { return Node{keys[cached * r], cached > 1 ? keys[cached * r + 1] : 0, r}; };
   auto beats = [&](std::uint32_t a, std::uint32_t b) {
     std::uint64_t ka = keys[cached * a], kb = keys[cached * b];
-    if (ka == kb) return tie(a, b);
+    if (ka == kb) return tie(a, b, 1);
     return ka < kb;
   };
   {
@@ -487,9 +489,9 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
       bool aw = beats(a, b);
       win[i] = aw ? a : b;
       std::uint32_t loser = aw ? b : a;
-      tree[i] = Node{keys[cached * loser], loser};
+      tree[i] = nodeFor(loser);
     }
-    tree[0] = Node{keys[cached * win[1]], win[1]};
+    tree[0] = nodeFor(win[1]);
   }
 
   while (live > 1) {
@@ -508,10 +510,12 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
         __builtin_prefetch(next + 64);
       }
     }
-    Node cand{keys[cached * r], r};
+    Node cand = nodeFor(r);
     for (std::size_t node = (leaves + r) / 2; node >= 1; node /= 2) {
       Node other = tree[node];
-      bool w = other.key != cand.key ? other.key < cand.key : tie(other.run, cand.run);
+      bool w = other.key != cand.key     ? other.key < cand.key
+               : other.key2 != cand.key2 ? other.key2 < cand.key2
+                                         : tie(other.run, cand.run, 2);
       tree[node] = w ? cand : other;
       cand = w ? other : cand;
     }
