@@ -398,7 +398,9 @@ class Generator {
     for (int i = 0; i < count; ++i) {
       writeMessage(b);
       bool last = i + 1 == count;
-      if (!last && rng_.chance(5)) {  // the user writes a comment
+      // The user writes a comment on the message just read; a withdrawn
+      // message as the board's first leaves nothing to comment on.
+      if (!last && rng_.chance(5) && !b.recent.empty()) {
         line(S("番号またはコマンド(N:次 C:コメント Q:終了)=C"));
         line(S("タイトルを入力して下さい"));
         line("> Re: " + fit(b.recent.back().second, 40));
