@@ -65,6 +65,7 @@ Status startUp() {
   }
   takenOver = true;
   (void)makeWorkDir();  // without it work files go to tempDir itself
+  setSignalCleanup(removeWorkDirOnSignal);
   setChildProgramHooks(beforeChild, afterChild);
   graphics().initGraphics();
   textScreen().cursorOff();

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dos/file_services.h"
 
@@ -114,6 +116,26 @@ Status makeProgramDir() {
   return ok();
 }
 
+namespace {
+
+// The work directory and its work files as fixed paths, made when the
+// directory is made, so that a signal handler can remove them without
+// allocating or reading the directory.
+constexpr std::size_t signalPathSize = 4096;
+const char* const workFileNames[] = {"KIRO.TMP", "KIROSORT.TMP", "KIRO.ISH"};
+char signalWorkDir[signalPathSize];
+char signalWorkFiles[std::size(workFileNames)][signalPathSize];
+
+void rememberForSignals(const std::string& dir) {
+  signalWorkDir[0] = '\0';
+  if (dir.size() + 16 >= signalPathSize) return;  // left for the normal exit
+  for (std::size_t i = 0; i < std::size(workFileNames); ++i)
+    std::snprintf(signalWorkFiles[i], signalPathSize, "%s%s", dir.c_str(), workFileNames[i]);
+  std::snprintf(signalWorkDir, signalPathSize, "%s", dir.c_str());
+}
+
+}  // namespace
+
 Status makeWorkDir() {
   for (std::string base : {tempDir(), programDir()}) {
     if (base.empty()) continue;
@@ -122,10 +144,17 @@ Status makeWorkDir() {
     if (char* made = ::mkdtemp(templ.data())) {
       workDir() = made;
       addSlash(workDir());
+      rememberForSignals(workDir());
       return ok();
     }
   }
   return failFromErrno(true);
+}
+
+void removeWorkDirOnSignal() {
+  if (signalWorkDir[0] == '\0') return;
+  for (const char* file : signalWorkFiles) ::unlink(file);
+  ::rmdir(signalWorkDir);
 }
 
 void removeWorkDir() {
@@ -140,6 +169,7 @@ void removeWorkDir() {
   }
   ::rmdir(dir.c_str());
   dir.clear();
+  signalWorkDir[0] = '\0';
 }
 
 std::string workFilePath(std::string_view name) {

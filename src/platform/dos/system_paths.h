@@ -49,6 +49,9 @@ Status makeProgramDir();
 Status makeWorkDir();
 // Removes the work directory and the files in it; workDir becomes "".
 void removeWorkDir();
+// The same from a signal handler: async-signal-safe, it removes the work
+// files the program makes there by name, then the directory.
+void removeWorkDirOnSignal();
 // workDir + name.
 std::string workFilePath(std::string_view name);
 

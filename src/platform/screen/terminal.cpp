@@ -86,12 +86,15 @@ void takeTerminal() {
   writeAll(STDOUT_FILENO, state.enter, state.enterLen);
 }
 
+void (*volatile signalCleanup)() = nullptr;
+
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   // While a child program has the terminal, its CTRL+C and CTRL+\ are its
   // own business.
   if (state.suspended && (sig == SIGINT || sig == SIGQUIT)) return;
   int saved = errno;
   closeTerminal();
+  if (signalCleanup) signalCleanup();
   struct sigaction next{};
   if (sig > 0 && sig < signalSlots) next = previousActions[sig];
   if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN) next.sa_handler = SIG_DFL;
@@ -271,6 +274,8 @@ Status openTerminal() {
 }
 
 const char* terminalFailureText() { return state.failure; }
+
+void setSignalCleanup(void (*cleanup)()) { signalCleanup = cleanup; }
 
 void closeTerminal() {
   if (!state.open) return;

@@ -52,5 +52,9 @@ void closeTerminal();
 void suspendTerminal();
 void resumeTerminal();
 bool terminalOpen();
+// A function the signal handlers run after giving the terminal back, before
+// the signal ends the program (the private work directory is removed this
+// way). It must be async-signal-safe.
+void setSignalCleanup(void (*cleanup)());
 
 }  // namespace kiro

@@ -129,6 +129,19 @@ TEST(SystemPaths, WorkDirectoryIsPrivateAndRemoved) {
   EXPECT_TRUE(workDir().empty());
   EXPECT_NE(::access(work.c_str(), F_OK), 0);
 
+  // The signal path removes the work files by name and then the directory.
+  ASSERT_TRUE(makeWorkDir());
+  work = workDir();
+  for (const char* name : {"KIRO.TMP", "KIROSORT.TMP"}) {
+    FILE* w = std::fopen(workFilePath(name).c_str(), "w");
+    ASSERT_TRUE(w);
+    std::fclose(w);
+  }
+  removeWorkDirOnSignal();
+  EXPECT_NE(::access(work.c_str(), F_OK), 0);
+  removeWorkDir();
+  removeWorkDirOnSignal();  // nothing left to remove: harmless
+
   programDir() = dir.write("afile", "") + "/";
   EXPECT_FALSE(makeProgramDir());
   programDir().clear();
