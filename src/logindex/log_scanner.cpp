@@ -1,6 +1,7 @@
 #include "logindex/log_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/sjis_text.h"
@@ -16,15 +17,21 @@ constexpr std::size_t titleCopyLimit = 61;
 constexpr std::size_t boardNameColumns = 11;
 constexpr std::size_t commentSearchBytes = 80;
 
-std::uint8_t byteOf(const LineView& l, std::uint32_t i) { return static_cast<std::uint8_t>(l.data[i]); }
-
 bool beginsWith(const LineView& l, std::string_view p) {
   return l.length >= p.size() && std::memcmp(l.data, p.data(), p.size()) == 0;
 }
 
 bool isEmptyLine(const LineView& l) { return l.length == 2 && l.data[0] == '\r' && l.data[1] == '\n'; }
 
-bool endsText(std::uint8_t b) { return b == '\r' || b == '\n' || b == 0x1A; }
+// How a title copy takes each byte: the bytes that end a line's text, the
+// lead bytes of double-byte characters, and the rest.
+enum : std::uint8_t { PlainByte = 0, LeadByte = 1, TextEnd = 2 };
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = isLeadByte(static_cast<std::uint8_t>(b)) ? LeadByte : PlainByte;
+  t['\r'] = t['\n'] = t[0x1A] = TextEnd;
+  return t;
+}();
 
 // Where the line's own text ends, looked for in its first `limit` bytes:
 // its first CR or LF. Fixed columns past it read as spaces, so a short line
@@ -36,13 +43,17 @@ std::uint32_t textEnd(const LineView& l, std::uint32_t limit) {
   return n;
 }
 
-// An 8-byte column (an ID, a date) and its two spaces and NUL.
-void copyColumn(char* field, const LineView& l, std::uint32_t from) {
-  std::uint32_t end = textEnd(l, from + 8);
+// An 8-byte column (an ID, a date) and its two spaces and NUL; `end` is
+// the line's textEnd over at least the column's last byte.
+void copyColumn(char* field, const LineView& l, std::uint32_t from, std::uint32_t end) {
   for (std::uint32_t k = 0; k < 8; ++k) field[k] = from + k < end ? l.data[from + k] : ' ';
   field[8] = ' ';
   field[9] = ' ';
   field[10] = '\0';
+}
+
+void copyColumn(char* field, const LineView& l, std::uint32_t from) {
+  copyColumn(field, l, from, textEnd(l, from + 8));
 }
 
 // Builds titleLine from the left. Once a character does not fit the 77
@@ -65,27 +76,30 @@ class TitleBuilder {
 
   // A title copy: the line's bytes from `from` up to its CR, LF or end,
   // at most `limit` bytes, whole characters only (a lead byte with nothing
-  // behind it is left out).
+  // behind it is left out). The bytes are measured first and copied once.
   void copyTitle(const LineView& l, std::uint32_t from, std::size_t limit) {
+    if (full_) return;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(l.data);
+    const std::size_t room = titleRoom - len_;
     std::size_t copied = 0;
-    for (std::uint32_t i = from; i < l.length && !full_;) {
-      std::uint8_t b = byteOf(l, i);
-      if (endsText(b)) break;
+    for (std::uint32_t i = from; i < l.length;) {
+      std::uint8_t c = byteClasses[p[i]];
+      if (c == TextEnd) break;
       std::uint32_t step = 1;
-      if (isLeadByte(b)) {
-        if (i + 1 >= l.length || endsText(byteOf(l, i + 1))) break;
+      if (c == LeadByte) {
+        if (i + 1 >= l.length || byteClasses[p[i + 1]] == TextEnd) break;
         step = 2;
       }
       if (copied + step > limit) break;
-      if (len_ + step > titleRoom) {
+      if (copied + step > room) {
         full_ = true;
         break;
       }
-      std::memcpy(out_ + len_, l.data + i, step);
-      len_ += step;
       copied += step;
       i += step;
     }
+    std::memcpy(out_ + len_, l.data + from, copied);
+    len_ += copied;
   }
 
  private:
@@ -124,32 +138,35 @@ void putNumber(TitleBuilder& t, const char* digits, std::size_t n) {
   t.put(" ");
 }
 
+// True when byte j of the line is the second byte of a double-byte
+// character, counting characters from the line's start.
+bool isTrailByte(const LineView& l, std::uint32_t j) {
+  std::uint32_t k = 0;
+  while (k < j) k += (isLeadByte(l.data[k]) && k + 1 < l.length) ? 2 : 1;
+  return k > j;
+}
+
 // "RE" (letters in either case) in the first 80 bytes of the title line,
-// then a number starting within the four bytes after it.
+// then a number starting within the four bytes after it. Letters are
+// upper-cased except the second bytes of double-byte characters, so a
+// second byte 'R' still counts and a second byte 'r' does not; an 'E'
+// right after an 'R' or 'r' is never a second byte.
 void findCommentRef(TitleRecord& r, const LineView& l) {
   std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(commentSearchBytes, l.length));
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  // One pass: a byte is upper-cased unless it is the second byte of a
-  // double-byte character, then compared with the byte before it.
-  char before = 0;
-  bool trail = false;
-  for (std::uint32_t i = 0; i < limit; ++i) {
-    char c = l.data[i];
-    char u = trail ? c : upper(c);
-    trail = !trail && isLeadByte(c) && i + 1 < l.length;
-    if (i > 0 && before == 'R' && u == 'E') {
-      for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
-        if (l.data[j] < '0' || l.data[j] > '9') continue;
-        std::uint16_t v = 0;
-        for (; j < l.length && l.data[j] >= '0' && l.data[j] <= '9'; ++j)
-          v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
-        r.commentTo = v;
-        r.hasCommentRef = 1;
-        return;
-      }
+  for (std::uint32_t i = 1; i < limit; ++i) {
+    if ((l.data[i] | 0x20) != 'e') continue;
+    char before = l.data[i - 1];
+    if (before != 'R' && (before != 'r' || isTrailByte(l, i - 1))) continue;
+    for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
+      if (l.data[j] < '0' || l.data[j] > '9') continue;
+      std::uint16_t v = 0;
+      for (; j < l.length && l.data[j] >= '0' && l.data[j] <= '9'; ++j)
+        v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
+      r.commentTo = v;
+      r.hasCommentRef = 1;
       return;
     }
-    before = u;
+    return;
   }
 }
 
@@ -209,13 +226,19 @@ class Scanner {
 
   Outcome applyRule(LineClass& c, TitleRecord& r) {
     switch (c.kind) {
-      case LineKind::BoardMessage: return boardMessage(c, r);
-      case LineKind::LibraryFile: return libraryFile(c, r);
+      case LineKind::BoardMessage:
+        return boardMessage(c, r);
+      case LineKind::LibraryFile:
+        return libraryFile(c, r);
       case LineKind::LibraryEntry:
-      case LineKind::ProductNews: return listEntry(c, r);
-      case LineKind::OslList: return oslList(c, r);
-      case LineKind::Mail: return mail(r);
-      case LineKind::Notice: return notice(r);
+      case LineKind::ProductNews:
+        return listEntry(c, r);
+      case LineKind::OslList:
+        return oslList(c, r);
+      case LineKind::Mail:
+        return mail(r);
+      case LineKind::Notice:
+        return notice(r);
     }
     return Outcome::Abandon;
   }
@@ -231,8 +254,10 @@ class Scanner {
     putHeaderLabel(t, c);
     if (!next()) return Outcome::End;
     if (!beginsWith(line_, patterns::titleMark)) return Outcome::Abandon;
-    copyColumn(r.authorId, line_, 12);
-    copyColumn(r.postDate, line_, 23);
+    // Both columns of the title-mark line, with one look for its end.
+    std::uint32_t end = textEnd(line_, 31);
+    copyColumn(r.authorId, line_, 12, end);
+    copyColumn(r.postDate, line_, 23, end);
     if (!next()) return Outcome::End;
     t.copyTitle(line_, 0, titleCopyLimit);
     findCommentRef(r, line_);
