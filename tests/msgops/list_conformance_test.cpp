@@ -757,6 +757,68 @@ std::string acrossChunks(std::uint64_t seed) {
   return log;
 }
 
+// The readings the index takes where the line's own bytes run out, each
+// shown on a small log with the list line it must give.
+TEST(ListConformance, ShortAndOddLinesFixtures) {
+  const std::string tm = sjis("★タイトル："), fw = "\x81\x40";
+  const std::string heading = sjis("　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス");
+  struct Case {
+    const char* name;
+    std::string log;
+    std::uint8_t column;
+    std::string list;
+  } cases[] = {
+      {"an ID past the end of a short line reads as spaces",
+       "#12/34" + fw + "SIGNAL 93/04/05\r\n" + tm + "AB\r\nHello\r\n", 1,
+       "AB" + std::string(8, ' ') + "   12 Hello\r\n"},
+      {"so does a date", "#12/34" + fw + "SIGNAL 93/04/05\r\n" + tm + "AB\r\nHello\r\n", 2,
+       std::string(10, ' ') + "   12 Hello\r\n"},
+      {"the board name stops before a CR inside a pair",
+       "#5/9" + fw + "ABC\r\n" + tm + "PCS12345   93/04/05 12:00  h\r\nT\r\n", 0,
+       "ABC        "
+       "   5 T\r\n"},
+      {"a title never ends on a lone lead byte", "#5/9" + fw + "AB\r\n" + tm + "PCS12345   93/04/05\r\nHello\x82\r\n",
+       0,
+       "AB         "
+       "   5 Hello\r\n"},
+      {"library entry numbers keep their first four digits", sjis("ライブラリィ") + "\r\n#123456 Tools\r\n", 0,
+       sjis("ライブラリ") + " 1234 Tools\r\n"},
+      {"so do product news numbers", "#98765 " + fw + "New\r\n", 0, sjis("新製品情報") + " 9876 New\r\n"},
+      {"a record without an ID shows its label in the ID column", "#98765 " + fw + "New\r\n", 1,
+       sjis("新製品情報") + " 9876 New\r\n"},
+      {"the OSL heading is compared over its first 58 bytes",
+       sjis("ＯＳＬ") + "\r\n" + sjis("番号またはコマンド") + "=\r\n\r\nLIST GAME\r\n" + heading.substr(0, 58) +
+           "X\r\n\r\nGAME01\r\n",
+       0, sjis("ＯＳＬ一覧") + "      LIST GAME\r\n"},
+      {"a lone 0x1A ends the log", "#1 " + fw + "A\r\n\x1A#2 " + fw + "B\r\n", 0, sjis("新製品情報") + "    1 A\r\n"},
+  };
+  for (auto& c : cases) {
+    TempDir dir;
+    std::string path = dir.write("f.log", c.log);
+    int code = -1;
+    EXPECT_EQ(realList(path, TitleOutputForm::Title, c.column, code), c.list) << c.name;
+    EXPECT_EQ(compare(c.log), "") << c.name;
+  }
+}
+
+// Where a chunk of the window ends on a 0x1A, the byte after it is the
+// file's next byte: a lone one is a line of its own, a pair is the end.
+TEST(ListConformance, EndMarkOnTheLastByteOfAChunk) {
+  std::string filler;
+  while (filler.size() + 100 < LogReader::chunkSize) filler += std::string(98, 'x') + "\r\n";
+  filler += std::string(LogReader::chunkSize - 1 - filler.size() - 2, 'y') + "\r\n";
+  ASSERT_EQ(filler.size(), LogReader::chunkSize - 1);
+  for (std::string after : {"#1 \x81\x40"
+                            "A\r\n",
+                            "\x1A", ""}) {
+    const std::string head = std::string("#7 \x81\x40") + "N\r\n";
+    std::string log = head + filler.substr(head.size()) + "\x1A" + after;
+    ASSERT_EQ(log[LogReader::chunkSize - 1], '\x1A');
+    EXPECT_EQ(compareLines(log), "") << show(after);
+    EXPECT_EQ(compare(log, false), "") << show(after);
+  }
+}
+
 TEST(ListConformance, LinesAcrossChunkEnds) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     std::string log = acrossChunks(seed);
