@@ -512,12 +512,19 @@ Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::s
     }
     Node cand = nodeFor(r);
     for (std::size_t node = (leaves + r) / 2; node >= 1; node /= 2) {
-      Node other = tree[node];
-      bool w = other.key != cand.key     ? other.key < cand.key
-               : other.key2 != cand.key2 ? other.key2 < cand.key2
-                                         : tie(other.run, cand.run, 2);
-      tree[node] = w ? cand : other;
-      cand = w ? other : cand;
+      const Node other = tree[node];
+      // Decided by the two words as a rule, without a branch to guess;
+      // only equal words look further.
+      const bool eq0 = other.key == cand.key, eq1 = other.key2 == cand.key2;
+      bool w = (other.key < cand.key) | (eq0 & (other.key2 < cand.key2));
+      if (eq0 & eq1) [[unlikely]]
+        w = tie(other.run, cand.run, 2);
+      const std::uint64_t m = 0 - static_cast<std::uint64_t>(w);
+      const Node loser{(cand.key & m) | (other.key & ~m), (cand.key2 & m) | (other.key2 & ~m),
+                       static_cast<std::uint32_t>((cand.run & m) | (other.run & ~m))};
+      cand = Node{(other.key & m) | (cand.key & ~m), (other.key2 & m) | (cand.key2 & ~m),
+                  static_cast<std::uint32_t>((other.run & m) | (cand.run & ~m))};
+      tree[node] = loser;
     }
     tree[0] = cand;
   }
