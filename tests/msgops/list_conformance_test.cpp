@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,7 +124,7 @@ std::string copyTitle(const std::string& l, std::size_t p, std::size_t room) {
 }
 
 const std::string& S(const char* u) {
-  static std::vector<std::pair<const char*, std::string>> cache;
+  static std::deque<std::pair<const char*, std::string>> cache;  // references stay valid
   for (auto& [k, v] : cache)
     if (k == u) return v;
   cache.emplace_back(u, sjis(u));
@@ -554,7 +555,21 @@ TEST(ListConformance, GeneratedLogs) {
 // put near the headers of a generated log, a few at a time.
 std::string damaged(std::uint64_t seed) {
   kirotools::gen::Rng rng{seed * 7919 + 13};
-  std::string log = generated(seed, 24u << 10);
+  // Pieces of about 48 KB of two generated logs (whole lines, from all
+  // through each log), each damaged in many ways.
+  static const std::vector<std::string> bases = [] {
+    std::vector<std::string> v;
+    for (std::uint64_t g : {1u, 2u}) {
+      std::string whole = generated(g, 1u << 20);
+      for (std::size_t at = 0; at + (64u << 10) < whole.size(); at += 150u << 10) {
+        std::size_t from = at == 0 ? 0 : whole.find('\n', at) + 1;
+        std::size_t to = whole.find('\n', from + (48u << 10)) + 1;
+        v.push_back(whole.substr(from, to - from));
+      }
+    }
+    return v;
+  }();
+  std::string log = bases[seed % bases.size()];
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < log.size();) {
     std::size_t e = log.find('\n', at);
@@ -687,7 +702,7 @@ std::string soup(std::uint64_t seed, std::size_t size) {
 }
 
 TEST(ListConformance, DamagedLogs) {
-  for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
     std::string why = compare(damaged(seed), seed % 4 == 0);
     EXPECT_EQ(why, "") << "seed " << seed;
     if (!why.empty()) break;
@@ -738,7 +753,15 @@ std::string compareLines(const std::string& log) {
 // and the next begins.
 std::string acrossChunks(std::uint64_t seed) {
   kirotools::gen::Rng rng{seed * 31 + 5};
-  std::string log = generated(seed, 200u << 10);
+  static const std::vector<std::string> bases = [] {
+    std::vector<std::string> v;
+    for (std::uint64_t g : {3u, 4u, 5u}) {
+      std::string whole = generated(g, 1u << 20);
+      v.push_back(whole.substr(0, whole.find('\n', 200u << 10) + 1));
+    }
+    return v;
+  }();
+  std::string log = bases[seed % bases.size()];
   static const std::vector<std::string> marks = {
       "\x1A", "\x1A\x1A", "\x1Ax", "\n",         "\r\n",       "\r",        "\n#", "\n#12/34\x81\x40",
       "\x81", "\x81\r\n", "\n*",   "\n\x81\x96", "\n\x82\x6E", "\n\x83\x89"};
