@@ -222,6 +222,46 @@ TEST_F(FileSelectorTest, SortDialogBySizeDescendingKeepsTheParentFirst) {
   EXPECT_NE(listRow(frame(0), 3).find("large"), std::string::npos);
 }
 
+TEST_F(FileSelectorTest, SortDialogKeysAndOrderSteps) {
+  // Names, extensions, sizes and dates each give a different order.
+  makeFile(dir.file("a.mm"), 3, 7);
+  makeFile(dir.file("b.zz"), 1, 5);
+  makeFile(dir.file("c.aa"), 2, 6);
+  const KeyCode S = keyForChar('s');
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> script;
+    const char* order;  // first letters of the three files, top down
+  };
+  const Case cases[] = {
+      {"DOWN to the date, UP turns the order", {S, KeyDown, KeyDown, KeyDown, KeyReturn, KeyUp, KeyReturn, keyForChar('y')},
+       "acb"},
+      {"LEFT wraps from the name to the date", {S, KeyLeft, KeyReturn, KeyReturn, keyForChar('y')}, "bca"},
+      {"ESC in the order step keeps the order under the cursor",
+       {S, keyForChar('e'), KeyDown, KeyEsc, KeyReturn, KeyReturn, keyForChar('y')}, "bac"},
+      {"N at the question goes back, ESC sorts nothing", {S, S, keyForChar('u'), keyForChar('n'), KeyEsc}, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedKeySource k;
+    for (KeyCode key : c.script) k.key(key);
+    k.key(KeyEsc);
+    setKeySource(&k);
+    frames.clear();
+    ASSERT_FALSE(run(dir.path()).has_value());
+    EXPECT_EQ(k.remaining(), 0u);
+    const std::string& last = frame(-1);
+    std::string got;
+    for (int r = 1; r <= 3; ++r) {
+      const std::string row = listRow(last, r);
+      for (const char* name : {"a       .mm", "b       .zz", "c       .aa"})
+        if (row.find(name) != std::string::npos) got += name[0];
+    }
+    EXPECT_EQ(got, c.order) << last;
+  }
+  EXPECT_TRUE(shownAnywhere("ソートします [Y]es or [N]o ===> [Y]"));
+}
+
 TEST_F(FileSelectorTest, HelpWindowAndNoMemory) {
   makeFile(dir.file("a"), 1);
   keys.keys({KeyHelp, KeySpace, KeyEsc});
