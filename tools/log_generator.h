@@ -368,16 +368,23 @@ class Generator {
     line(title);
     expect(header, boardCell(b.name) + rjust(num(n), 4) + " " + fit(title, 61));
     line("");
-    // Several screens of 18 lines, each closed by the page counter and the
-    // service's page prompt; the user may stop with Q.
+    // Several screens of 18 lines. Each screen of a long message ends with
+    // the service's page counter "(pp/ nn)" (page in bytes 1-2, count in
+    // bytes 5-6), a rule line, and, before the next screen, the page prompt
+    // and the user's answer on a line of its own; the user may stop with Q.
     int length = rng_.chance(25) ? rng_.range(20, 70) : rng_.range(2, 17);
     auto text = body(length, comment);
     int pages = static_cast<int>((text.size() + 17) / 18);
     for (int p = 0; p < pages; ++p) {
       for (std::size_t i = p * 18u; i < text.size() && i < (p + 1) * 18u; ++i) line(text[i]);
+      if (pages > 1) {
+        line("(" + rjust(num(p + 1), 2) + "/ " + rjust(num(pages), 2) + ")");
+        line(S("――――――――――――――――――――――――――――――――――――――"));
+      }
       if (p + 1 < pages) {
         bool stop = rng_.chance(10);
-        line(S("―― 続く (") + num(p + 1) + "/" + num(pages) + S(") ――　リターン：次頁　Ｑ：中断 >") + (stop ? "Q" : ""));
+        line(S("コマンド(N:次頁 Q:中断)="));
+        line(stop ? "Q" : "N");
         if (stop) break;
       }
     }
