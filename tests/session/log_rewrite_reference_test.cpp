@@ -1,0 +1,425 @@
+// The rewrite compared with a second, plain reading of its drop rules: the
+// whole log as one string, cut into lines as the reader hands them out,
+// each header line paired with the record that starts at its offset, and
+// the rules of each kind applied line by line. The rewrite must give
+// exactly what this reading gives, on the sample log, on generated logs and
+// on damaged ones, whatever set of records is deleted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../tools/log_generator.h"
+#include "logindex/line_classifier.h"
+#include "logindex/line_patterns.h"
+#include "logindex/title_store.h"
+#include "session/log_rewrite.h"
+#include "session/log_rewrite_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+using test::RecordingUi;
+using test::ScannedFile;
+using test::TempDir;
+
+struct Line {
+  std::size_t at;
+  std::size_t length;
+};
+
+struct Record {
+  LineKind kind;
+  bool drop;
+};
+
+// The plain reading. Lines end after their LF, before a 0x1A, or at the
+// end of the file; a 0x1A at the start of a line ends the lines, and the
+// file from there on is copied as it is.
+class Reference {
+ public:
+  Reference(const std::string& log, const std::map<std::size_t, Record>& records) : log_(log), records_(records) {}
+
+  // The rewritten log, or false for a line longer than 4095 bytes.
+  bool run(std::string& out) {
+    std::size_t tail = log_.size();
+    for (std::size_t p = 0; p < log_.size();) {
+      if (log_[p] == '\x1A') {
+        tail = p;
+        break;
+      }
+      std::size_t e = p;
+      while (e < log_.size() && log_[e] != '\x1A' && log_[e] != '\n') ++e;
+      if (e < log_.size() && log_[e] == '\n') ++e;
+      if (e - p > 4095) return false;
+      lines_.push_back({p, e - p});
+      p = e;
+    }
+    clearLibraryMode();
+    i_ = 0;
+    while (i_ < lines_.size()) {
+      classify();
+      const Record* r = record();
+      if (r == nullptr || !r->drop) {
+        keep();
+        continue;
+      }
+      if (r->kind == LineKind::Notice)
+        dropNotice();
+      else if (r->kind == LineKind::OslList)
+        dropOsl();
+      else
+        dropOther();
+    }
+    out += log_.substr(tail);
+    return true;
+  }
+
+  std::string kept;
+
+ private:
+  const char* data() const { return log_.data() + lines_[i_].at; }
+  std::uint32_t length() const { return static_cast<std::uint32_t>(lines_[i_].length); }
+  bool more() const { return i_ < lines_.size(); }
+  const Record* record() const {
+    auto it = records_.find(lines_[i_].at);
+    return it == records_.end() ? nullptr : &it->second;
+  }
+  bool isHeader() { return classify(); }
+  bool classify() { return classifyLine(data(), length()).isHeader; }
+  bool isPrompt() const { return isCommandPrompt(data(), length()); }
+  bool begins(std::string_view p) const { return length() >= p.size() && std::memcmp(data(), p.data(), p.size()) == 0; }
+  // A drop ends at the header line of a record, or at any header.
+  bool stopsHere() { return record() != nullptr || isHeader(); }
+  void keep() {
+    kept.append(data(), length());
+    ++i_;
+  }
+  void drop() { ++i_; }
+
+  void dropNotice() {
+    keep();  // the profile prompt
+    bool text = false;
+    while (more()) {
+      if (record() != nullptr) return;
+      if (!text && length() < 3) {
+        keep();
+        continue;
+      }
+      text = true;
+      if (isHeader()) return;
+      if (begins(patterns::showNotices) || isPrompt()) return keep();
+      drop();
+    }
+  }
+
+  void dropOsl() {
+    drop();  // "ＯＳＬ"
+    for (;;) {
+      if (!more() || stopsHere()) return;
+      bool heading = begins(patterns::oslHeading);
+      drop();
+      if (heading) break;
+    }
+    while (more() && record() == nullptr && length() < 3) drop();
+    if (!more() || stopsHere()) return;
+    bool atPrompt = isPrompt();
+    if (atPrompt)
+      keep();
+    else
+      drop();
+    for (;;) {
+      if (!atPrompt) {
+        for (;;) {
+          if (!more() || stopsHere()) return;
+          if (isPrompt()) break;
+          drop();
+        }
+        keep();
+      }
+      for (;;) {
+        if (!more() || record() != nullptr) return;
+        if (length() < 3) {
+          keep();
+          continue;
+        }
+        if (length() > 4 && data()[4] == '.' && !isHeader()) {
+          drop();
+          atPrompt = false;
+          break;
+        }
+        return;
+      }
+    }
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  void dropOther() {
+    drop();
+    while (more()) {
+      if (record() != nullptr) return;
+      const char* d = data();
+      if (length() >= 4 && d[3] == '/' && d[0] != '#' && isDigit(d[2])) {
+        bool last = length() < 7 || (d[1] == d[5] && d[2] == d[6]);
+        drop();
+        if (!last)
+          for (int k = 0; k < 3 && more() && record() == nullptr; ++k) drop();
+        continue;
+      }
+      if (isHeader()) return;
+      if (isPrompt()) return keep();
+      drop();
+    }
+  }
+
+  const std::string& log_;
+  const std::map<std::size_t, Record>& records_;
+  std::vector<Line> lines_;
+  std::size_t i_ = 0;
+};
+
+std::string firstDifference(const std::string& got, const std::string& want) {
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  auto around = [&](const std::string& s) {
+    std::size_t from = i < 80 ? 0 : i - 80;
+    std::string part = s.substr(from, 160);
+    for (char& c : part)
+      if (c == '\r') c = '|';
+    return part;
+  };
+  return "sizes " + std::to_string(got.size()) + " / " + std::to_string(want.size()) + ", first difference at " +
+         std::to_string(i) + "\n--- rewrite:\n" + around(got) + "\n--- reference:\n" + around(want);
+}
+
+// Which records a case deletes (or cuts), by index in log order.
+using Pick = std::vector<bool> (*)(const std::vector<LineKind>& kinds, std::mt19937& rng);
+
+std::vector<bool> pickAll(const std::vector<LineKind>& k, std::mt19937&) { return std::vector<bool>(k.size(), true); }
+std::vector<bool> pickFirstAndLast(const std::vector<LineKind>& k, std::mt19937&) {
+  std::vector<bool> d(k.size(), false);
+  d.front() = d.back() = true;
+  return d;
+}
+std::vector<bool> pickRandom(const std::vector<LineKind>& k, std::mt19937& rng) {
+  std::vector<bool> d(k.size());
+  for (std::size_t i = 0; i < k.size(); ++i) d[i] = rng() % 10 < 3;
+  return d;
+}
+// Runs of two to five neighbours.
+std::vector<bool> pickRuns(const std::vector<LineKind>& k, std::mt19937& rng) {
+  std::vector<bool> d(k.size(), false);
+  for (std::size_t i = rng() % 7; i < k.size(); i += 4 + rng() % 9)
+    for (std::size_t n = 2 + rng() % 4; n > 0 && i < k.size(); --n, ++i) d[i] = true;
+  return d;
+}
+// Every record of one kind at a time is covered by going over the kinds
+// in turn with the seed.
+std::vector<bool> pickOneKind(const std::vector<LineKind>& k, std::mt19937& rng) {
+  static const LineKind kinds[] = {LineKind::BoardMessage, LineKind::LibraryEntry, LineKind::LibraryFile,
+                                   LineKind::OslList,      LineKind::ProductNews,  LineKind::Mail,
+                                   LineKind::Notice};
+  LineKind want = kinds[rng() % 7];
+  std::vector<bool> d(k.size());
+  for (std::size_t i = 0; i < k.size(); ++i) d[i] = k[i] == want;
+  return d;
+}
+
+struct Outcome {
+  bool scanned = false;
+  bool rewritten = false;
+  ErrorCode code = ErrorCode::Io;
+  std::string before, after, expected;
+  bool referenceOk = false;
+  bool tempLeft = false;
+};
+
+// Scans `log`, flags the records `pick` chooses (every third of them cut
+// instead of deleted), rewrites, and reads the plain reference.
+Outcome rewriteAndRefer(const std::string& log, Pick pick, std::uint32_t seed) {
+  Outcome o;
+  TempDir dir;
+  ScannedFile file(dir, log);
+  o.before = log;
+  if (!file.scanned()) return o;
+  o.scanned = true;
+  std::vector<LineKind> kinds;
+  for (std::uint32_t i = 0; i < file.store.fullCount(); ++i) kinds.push_back(file.store.recordAt(i).lineKind());
+  std::mt19937 rng(seed);
+  std::vector<bool> flagged = pick(kinds, rng);
+  std::map<std::size_t, Record> records;
+  int n = 0;
+  for (std::uint32_t i = 0; i < file.store.fullCount(); ++i) {
+    TitleRecord& r = file.store.recordAt(i);
+    if (flagged[i]) r.flags |= (n++ % 3 == 2) ? FlagCut : FlagDeleted;
+    records[file.store.headerOffset(r)] = Record{r.lineKind(), flagged[i]};
+  }
+  Reference ref(log, records);
+  std::string tail;
+  o.referenceOk = ref.run(tail);
+  o.expected = ref.kept + tail;
+  RecordingUi ui;
+  Status st = file.rewrite(ui);
+  o.rewritten = static_cast<bool>(st);
+  if (!st) o.code = st.error().code;
+  o.after = TempDir::read(file.path);
+  o.tempLeft = test::exists(dir.file("KIRO.TMP"));
+  return o;
+}
+
+void expectAgreement(const std::string& log, const std::string& name) {
+  const struct {
+    const char* name;
+    Pick pick;
+  } picks[] = {{"every record", pickAll},
+               {"first and last", pickFirstAndLast},
+               {"random", pickRandom},
+               {"adjacent runs", pickRuns},
+               {"one kind", pickOneKind},
+               {"one kind", pickOneKind},
+               {"one kind", pickOneKind}};
+  std::uint32_t seed = 1;
+  for (const auto& p : picks) {
+    ++seed;
+    SCOPED_TRACE(name + ", " + p.name + ", seed " + std::to_string(seed));
+    Outcome o = rewriteAndRefer(log, p.pick, seed);
+    if (!o.scanned) return;  // nothing indexed: nothing to delete
+    EXPECT_FALSE(o.tempLeft);
+    if (!o.referenceOk) {
+      EXPECT_FALSE(o.rewritten);
+      EXPECT_EQ(o.code, ErrorCode::LineTooLong);
+      EXPECT_TRUE(o.after == o.before) << "a failed rewrite changed the log";
+      continue;
+    }
+    ASSERT_TRUE(o.rewritten) << static_cast<int>(o.code);
+    ASSERT_TRUE(o.after == o.expected) << firstDifference(o.after, o.expected);
+  }
+}
+
+std::string generated(std::uint64_t seed, std::uint64_t bytes) {
+  TempDir dir;
+  std::string path = dir.file("gen.log");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return {};
+  kirotools::Generator(seed, bytes, out, nullptr).run();
+  std::fclose(out);
+  return TempDir::read(path);
+}
+
+TEST(LogRewriteReference, SampleLog) {
+  std::string log = TempDir::read(std::string(KIRO_SOURCE_DIR) + "/examples/sample.log");
+  ASSERT_FALSE(log.empty());
+  expectAgreement(log, "sample");
+}
+
+TEST(LogRewriteReference, GeneratedLogs) {
+  for (std::uint64_t seed : {1u, 2u, 3u, 17u, 99u}) expectAgreement(generated(seed, 200u << 10), "seed " + std::to_string(seed));
+}
+
+// Damage near the header lines of a generated log: the line before, at or
+// after a header removed, cut short (its CR LF lost, so it runs into the
+// next), a lone 0x1A, NUL bytes, a CR without its LF, a line too long.
+TEST(LogRewriteReference, DamagedLogs) {
+  std::string base = generated(23, 120u << 10);
+  ASSERT_FALSE(base.empty());
+  // The offsets of the lines that start with a byte headers start with.
+  std::vector<std::size_t> starts;
+  for (std::size_t p = 0; p < base.size();) {
+    std::size_t e = base.find('\n', p);
+    e = e == std::string::npos ? base.size() : e + 1;
+    starts.push_back(p);
+    p = e;
+  }
+  std::vector<std::size_t> headers;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    unsigned char b = static_cast<unsigned char>(base[starts[k]]);
+    if (b == '#' || b == '*' || b == 0x81 || b == 0x82) headers.push_back(k);
+  }
+  ASSERT_GT(headers.size(), 20u);
+  auto lineEnd = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : base.size(); };
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 40; ++round) {
+    std::string log = base;
+    std::string what;
+    // Damage at several places, from the back so the offsets stay right.
+    std::vector<std::size_t> at;
+    for (int n = 0; n < 4; ++n) {
+      std::size_t h = headers[rng() % headers.size()];
+      std::size_t k = h + (rng() % 5) - 2;
+      if (k < starts.size()) at.push_back(k);
+    }
+    std::sort(at.rbegin(), at.rend());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::size_t bound = starts.size();  // lines from here on are damaged already
+    for (std::size_t k : at) {
+      std::size_t s = starts[k], e = lineEnd(k);
+      switch (rng() % 9) {
+        case 0:
+          log.erase(s, e - s);
+          what += " removed";
+          break;
+        case 1:
+          log.erase(s + (e - s) / 2, e - s - (e - s) / 2);
+          what += " cut";
+          break;
+        case 2:
+          log.insert(s + rng() % (e - s), 1, '\x1A');
+          what += " 0x1A";
+          break;
+        case 3:
+          log.insert(s + rng() % (e - s), 2, '\0');
+          what += " NUL";
+          break;
+        case 4:
+          if (e - s >= 2 && log[e - 1] == '\n') log.erase(e - 1, 1);
+          what += " CR";
+          break;
+        case 5:
+          if (round % 4 == 0) {
+            log.insert(s, std::string(4200, 'x') + "\r\n");
+            what += " long";
+          }
+          break;
+        case 6:
+          log.insert(s, 1, '\0');
+          what += " NUL at start";
+          break;
+        case 7:
+          // The next page counter made one of a two-digit count whose last
+          // digit is its page's.
+          for (std::size_t j = k; j < bound && j < k + 40; ++j)
+            if (base.compare(starts[j], 4, "( 1/") == 0 || base.compare(starts[j], 4, "( 2/") == 0) {
+              log.replace(starts[j], 8, "( 2/ 12)");
+              what += " counter";
+              break;
+            }
+          break;
+        default:
+          // The next closing question of a notice or service prompt lost.
+          for (std::size_t j = k + 1; j < bound && j < k + 40; ++j) {
+            std::string_view l(base.data() + starts[j], lineEnd(j) - starts[j]);
+            if (l.starts_with(patterns::showNotices) || isCommandPrompt(l.data(), static_cast<std::uint32_t>(l.size()))) {
+              log.erase(starts[j], l.size());
+              what += " prompt lost";
+              break;
+            }
+          }
+          break;
+      }
+      bound = k;
+    }
+    expectAgreement(log, "round " + std::to_string(round) + what);
+  }
+}
+
+}  // namespace
+}  // namespace kiro
