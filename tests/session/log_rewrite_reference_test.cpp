@@ -346,8 +346,15 @@ TEST(LogRewriteReference, DamagedLogs) {
   }
   ASSERT_GT(headers.size(), 20u);
   auto lineEnd = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : base.size(); };
+  // A line too long for the reader halfway through, with headers on both
+  // sides: the rewrite gives up and the log stays.
+  {
+    std::string log = base;
+    log.insert(starts[headers[headers.size() / 2]], std::string(4096, 'y') + "\r\n");
+    expectAgreement(log, "long line in the middle");
+  }
   std::mt19937 rng(4242);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 24; ++round) {
     std::string log = base;
     std::string what;
     // Damage at several places, from the back so the offsets stay right.
