@@ -22,6 +22,7 @@
 #include "logindex/title_store.h"
 #include "session/log_rewrite.h"
 #include "session/log_rewrite_fixture.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -276,7 +277,8 @@ Outcome rewriteAndRefer(const std::string& log, Pick pick, std::uint32_t seed) {
   return o;
 }
 
-void expectAgreement(const std::string& log, const std::string& name) {
+// False when the log indexes to nothing (no rewrite to compare).
+bool expectAgreement(const std::string& log, const std::string& name) {
   const struct {
     const char* name;
     Pick pick;
@@ -292,7 +294,7 @@ void expectAgreement(const std::string& log, const std::string& name) {
     ++seed;
     SCOPED_TRACE(name + ", " + p.name + ", seed " + std::to_string(seed));
     Outcome o = rewriteAndRefer(log, p.pick, seed);
-    if (!o.scanned) return;  // nothing indexed: nothing to delete
+    if (!o.scanned) return false;  // nothing indexed: nothing to delete
     EXPECT_FALSE(o.tempLeft);
     if (!o.referenceOk) {
       EXPECT_FALSE(o.rewritten);
@@ -300,9 +302,10 @@ void expectAgreement(const std::string& log, const std::string& name) {
       EXPECT_TRUE(o.after == o.before) << "a failed rewrite changed the log";
       continue;
     }
-    ASSERT_TRUE(o.rewritten) << static_cast<int>(o.code);
-    ASSERT_TRUE(o.after == o.expected) << firstDifference(o.after, o.expected);
+    EXPECT_TRUE(o.rewritten) << static_cast<int>(o.code);
+    EXPECT_TRUE(o.after == o.expected) << firstDifference(o.after, o.expected);
   }
+  return true;
 }
 
 std::string generated(std::uint64_t seed, std::uint64_t bytes) {
@@ -318,11 +321,52 @@ std::string generated(std::uint64_t seed, std::uint64_t bytes) {
 TEST(LogRewriteReference, SampleLog) {
   std::string log = TempDir::read(std::string(KIRO_SOURCE_DIR) + "/examples/sample.log");
   ASSERT_FALSE(log.empty());
-  expectAgreement(log, "sample");
+  EXPECT_TRUE(expectAgreement(log, "sample"));
 }
 
 TEST(LogRewriteReference, GeneratedLogs) {
   for (std::uint64_t seed : {1u, 2u, 3u, 17u, 99u}) expectAgreement(generated(seed, 200u << 10), "seed " + std::to_string(seed));
+}
+
+// Small logs in shapes the generator does not make: a header at offset 0
+// and one on the first byte of the reader's second chunk, abandoned headers
+// inside messages, a two-digit page count, an OSL list over two pages, a
+// notice without its closing question, no line end on the last line, the
+// MS-DOS end mark.
+TEST(LogRewriteReference, HandMadeLogs) {
+  auto lines = [](std::initializer_list<const char*> texts) {
+    std::string out;
+    for (const char* t : texts) out += test::sjis(t) + "\r\n";
+    return out;
+  };
+  const std::string board = lines({"#5/900　ＰＣ９８ 90/01/02 21:00", "★タイトル：ABC12345   90/01/02 21:00  たろう",
+                                   "長い話", "本文"});
+  const std::string pages = lines({"  2/ 12", "（続く）", "番号またはコマンド(リターン:次頁)=", "", "三頁目",
+                                   "#6/900　ＰＣ９８ 見出しだけ", " 12/ 12", "（終わり）"});
+  const std::string prompt = lines({"番号またはコマンド(N:次 Q:終了)=N"});
+  const std::string osl = lines({"ＯＳＬ", "番号またはコマンドを入力して下さい", "1", "",
+                                 "　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス", "",
+                                 " 001. GAME01.LZH", " 002. GAME02.LZH", "番号またはコマンドを入力して下さい", "",
+                                 " 003. GAME03.LZH", "#2/3  見出しだけ", "番号またはコマンドを入力して下さい", "Q"});
+  const std::string notice = lines({"＊プロファイルを修正しますか（Y/N）=N", "", "★★　お知らせ　★★", "定期保守"});
+  const std::string mail = lines({"#00012345         (1/1)", "発信日時　　　　：90/01/02 21:00",
+                                  "発信者：ABC12345  　　たろう", "受信者：YUK00512", "同報　：なし", "件名　：やあ", "本文"});
+  std::string chunkEdge = lines({"ログイン"});
+  while (chunkEdge.size() < LogReader::chunkSize - 40) chunkEdge += lines({"つなぎの行です。つなぎの行です。"});
+  chunkEdge += std::string(LogReader::chunkSize - chunkEdge.size() - 2, 'x') + "\r\n";
+  const struct {
+    const char* name;
+    std::string log;
+  } cases[] = {
+      {"header at offset 0, pages and an abandoned header", board + pages + prompt + board},
+      {"header on the first byte of the second chunk", chunkEdge + board + prompt + mail + prompt},
+      {"notice without its closing question, then mail", notice + mail + lines({"コマンド(R:返信 Q:終了)=Q"}) + board},
+      {"OSL list over two pages with a header in the second", lines({"コマンド=OSL"}) + osl + board + prompt},
+      {"no line end on the last line", board + prompt + board + "最後の行"},
+      {"the end mark after the last message", board + prompt + mail + "\x1A\x1A"},
+      {"a lone end mark with text behind it", board + prompt + "\x1A" + board + prompt},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(expectAgreement(c.log, c.name)) << c.name;
 }
 
 // Damage near the header lines of a generated log: the line before, at or
