@@ -126,7 +126,14 @@ class DropCopier {
         if (!headerMatches(m)) return failWith(ErrorCode::Changed);
         nextMark_ = i + 1;
       } else if (m.drop) {
-        KIRO_TRY(readHeaderAt(m));
+        Result<bool> read = readHeaderAt(m);
+        if (!read) return Fail{read.error()};
+        if (!*read) {
+          // The last line of the scan, still being written: no record can
+          // start behind it.
+          if (i + 1 < marks_.count()) return failWith(ErrorCode::Changed);
+          break;
+        }
       }
       if (!m.drop) continue;
       KIRO_TRY(keepRange(kept, m.headerOffset));
@@ -184,7 +191,14 @@ class DropCopier {
     }
     std::uint64_t start = reader_.lineStart();
     if (start != consumed_) return failWith(ErrorCode::Io);
-    if (start + line_.length > limit_) line_.length = static_cast<std::uint32_t>(limit_ - start);
+    // A line that runs on past the scanned size was still being written by
+    // the capturing program when the scan read it: no rule judges half a
+    // line, so it and everything after it go over unchanged.
+    if (start + line_.length > limit_) {
+      end_ = true;
+      pastLimit_ = true;
+      return ok();
+    }
     consumed_ = start + line_.length;
     if (nextMark_ < marks_.count()) {
       std::uint32_t at = marks_[nextMark_].headerOffset;
@@ -217,8 +231,11 @@ class DropCopier {
 
   // The record's header line, read as the current line: it must still
   // begin a line (an LF before it) and be a header of the record's kind.
-  Status readHeaderAt(const RecordMark& m) {
+  // False when that line runs on past the scanned size (see next): the
+  // record's lines then stay.
+  Result<bool> readHeaderAt(const RecordMark& m) {
     end_ = false;
+    pastLimit_ = false;
     if (m.headerOffset > 0) {
       reader_.seekTo(m.headerOffset - 1);
       LineView before;
@@ -231,9 +248,10 @@ class DropCopier {
     // The header itself is not a record still to come.
     nextMark_ = static_cast<std::uint32_t>(&m - &marks_[0]) + 1;
     Status s = next();
-    if (!s) return s.error().code == ErrorCode::LineTooLong ? failWith(ErrorCode::Changed) : s;
+    if (!s) return s.error().code == ErrorCode::LineTooLong ? failWith(ErrorCode::Changed) : Fail{s.error()};
+    if (pastLimit_) return false;
     if (end_ || !headerMatches(m)) return failWith(ErrorCode::Changed);
-    return ok();
+    return true;
   }
 
   Status keepRange(std::uint64_t from, std::uint64_t to) { return from < to ? sink_.keep(from, to) : ok(); }
@@ -379,6 +397,7 @@ class DropCopier {
   bool classified_ = false;
   bool atRecord_ = false;
   bool end_ = false;
+  bool pastLimit_ = false;  // the line-wise pass ended at a line running past the scanned size
   std::uint64_t consumed_ = 0;  // end of the last line handed out
   std::uint32_t nextMark_ = 0;
   CopyResult result_;

@@ -233,6 +233,39 @@ TEST(LogRewrite, KeepsBytesAppendedSinceTheScan) {
   EXPECT_EQ(TempDir::read(file.path), f.kept + appended);
 }
 
+// The capturing program writes a line in pieces: a log scanned while its
+// last line was half written holds the rest of that line after the scanned
+// size. The line is judged whole or not at all: half of it is never dropped
+// with a deleted message while the other half stays.
+TEST(LogRewrite, ALineHalfWrittenAtTheScanStaysWhole) {
+  struct Case {
+    const char* name;
+    std::string scanned;  // the log as the scan read it
+    std::string rest;     // the rest of its last line, written after the scan
+    std::string kept;     // what stays of `scanned`
+  };
+  Fixture board2 = build(join({board(' ', 1, "残す"), {" 番号またはコマンド=N"}, board('-', 2, "最後")}));
+  Fixture news = build({" コマンド=NEWS", " #1200 　ＣＤＲＯＭドライブ"});
+  const Case cases[] = {
+      {"a prompt after a deleted last message", board2.log + test::sjis("番号また"), test::sjis("はコマンド=N\r\n"),
+       board2.kept + test::sjis("番号また")},
+      {"a deleted one-line entry", news.log + test::sjis("#1201 　新型"), test::sjis("ノート\r\n"),
+       news.log + test::sjis("#1201 　新型")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScannedFile file(dir, c.scanned);
+    ASSERT_TRUE(file.scanned());
+    file.store.recordAt(file.store.fullCount() - 1).flags |= FlagDeleted;
+    test::append(file.path, c.rest);
+    RecordingUi ui;
+    Status st = file.rewrite(ui);
+    ASSERT_TRUE(st) << static_cast<int>(st.error().code);
+    EXPECT_EQ(test::utf8(TempDir::read(file.path)), test::utf8(c.kept + c.rest));
+  }
+}
+
 TEST(LogRewrite, KeepsTheLogsPermissionBitsAndFollowsALinkToTheLog) {
   Fixture f = build(join({board('-', 1, "消す"), {" 番号またはコマンド=Q"}}));
   TempDir dir;
