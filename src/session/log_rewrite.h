@@ -55,7 +55,7 @@ struct CopyResult {
 // paired with the record it started by its offset (TitleStore::headerOffset),
 // whatever the order of the store (sorted and narrowed stores included:
 // every record up to fullCount() counts). Nothing at or past `scannedSize`
-// is dropped. Fails LineTooLong for a line the reader cannot hand out where
+// is dropped, nor any of a line that runs on past it. Fails LineTooLong for a line the reader cannot hand out where
 // it must read lines, Changed when the header of a record whose lines go
 // (or at which a drop ends) is no longer at its offset, OutOfMemory, or with
 // the sink's failure.
