@@ -416,6 +416,14 @@ Result<ScannedLog> recordScannedLog(const std::string& path, int fd) {
   return log;
 }
 
+Result<ScannedLog> recordScannedLog(const std::string& path, int fd, const LogReader& reader) {
+  auto log = recordScannedLog(path, fd);
+  if (!log) return log;
+  const std::uint64_t seen = static_cast<std::uint64_t>(reader.lineStart()) + reader.lineLength();
+  if (seen < log->size) log->size = seen;
+  return log;
+}
+
 Result<CopyResult> copyWithoutDropped(LogReader& reader, const TitleStore& store, std::uint64_t scannedSize,
                                       ByteSink& sink) {
   RecordMarks marks;

@@ -28,6 +28,10 @@ struct ScannedLog {
 // The size and identity of the open log `fd` (fstat), taken by the session
 // right after scanLog. Fails as fstat.
 Result<ScannedLog> recordScannedLog(const std::string& path, int fd);
+// The same, with the size capped where `reader` stopped at the end of the
+// scan: bytes the capture program appended while the scan ran, which no rule
+// has seen, then count as appended and are copied unchanged.
+Result<ScannedLog> recordScannedLog(const std::string& path, int fd, const LogReader& reader);
 
 // Where the copy puts the bytes it keeps: ranges of the log file, in order,
 // each to be copied as the file holds it.

@@ -217,7 +217,7 @@ Step SessionLoop::open() {
     return Step::Select;
   }
   log_.recordCountText = formatDecimal(store.recordCount());
-  auto scanned = recordScannedLog(log_.logPath, log_.logHandle);
+  auto scanned = recordScannedLog(log_.logPath, log_.logHandle, reader);
   startClock(2, 62, s.textAttr);
 
   BrowserInput in{store, reader, log_.logPath, log_.logCaption, log_.recordCountText, {}};
@@ -235,10 +235,18 @@ Step SessionLoop::open() {
   firstLog_ = false;
   BrowserOutcome outcome = runTitleBrowser(in);
 
-  if (outcome.rewriteAnswer == RewriteAnswerRewrite && scanned) {
+  if (outcome.rewriteAnswer == RewriteAnswerRewrite) {
     // The rewrite replaces the log itself (KIRO.TMP renamed over it) or
-    // leaves it as it was; either way the sequence goes on.
-    (void)rewriteLog(*scanned, log_.logHandle, reader, store);
+    // leaves it as it was; either way the sequence goes on. Without the
+    // scanned size and identity it cannot tell a changed log: it is not
+    // run, and the user is told so.
+    if (scanned) {
+      (void)rewriteLog(*scanned, log_.logHandle, reader, store);
+    } else {
+      RewriteUi& ui = screenRewriteUi();
+      ui.failureBeep();
+      ui.showNotice(RewriteNotice::Failed);
+    }
   }
   stopClock();
   textScreen().clearScreen();

@@ -101,7 +101,7 @@ class ScannedFile {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 || !reader.openReadBuffer(fd)) return;
     if (!scanLog(reader, store)) return;
-    Result<ScannedLog> s = recordScannedLog(path, fd);
+    Result<ScannedLog> s = recordScannedLog(path, fd, reader);
     if (!s) return;
     scan = *s;
     ok_ = true;

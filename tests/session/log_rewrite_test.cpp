@@ -233,6 +233,29 @@ TEST(LogRewrite, KeepsBytesAppendedSinceTheScan) {
   EXPECT_EQ(TempDir::read(file.path), f.kept + appended);
 }
 
+// Bytes written between the scan's last read and the session's look at the
+// file were seen by no rule: the scanned size stops where the reader
+// stopped, so they count as appended and stay.
+TEST(LogRewrite, TheScannedSizeStopsWhereTheScanStopped) {
+  Fixture f = build(join({board(' ', 1, "残す"), {" 番号またはコマンド=N"}, board('-', 2, "最後")}));
+  std::string late = test::sjis("書きかけの続き\r\n番号またはコマンド=N\r\n");
+  TempDir dir;
+  ScannedFile file(dir, f.log);
+  ASSERT_TRUE(file.scanned());
+  test::append(file.path, late);
+  auto capped = recordScannedLog(file.path, file.fd, file.reader);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->size, f.log.size());
+  auto whole = recordScannedLog(file.path, file.fd);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size, f.log.size() + late.size());
+  file.scan = *capped;
+  file.store.recordAt(1).flags |= FlagDeleted;
+  RecordingUi ui;
+  ASSERT_TRUE(file.rewrite(ui));
+  EXPECT_EQ(TempDir::read(file.path), f.kept + late);
+}
+
 // The capturing program writes a line in pieces: a log scanned while its
 // last line was half written holds the rest of that line after the scanned
 // size. The line is judged whole or not at all: half of it is never dropped
