@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +314,179 @@ TEST_F(SettingsFile, IdBookIsMadeWithTheBlankRecordAndReadWithinWidths) {
   EXPECT_FALSE(openIdBook());
   EXPECT_EQ(criticalError().code, CriticalNotReady);
   EXPECT_NE(::access(idPath.c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace kiro
+
+namespace kiro {
+namespace {
+
+// The stored layout written out field by field, independently of the code's
+// constants: each field's offset, width and the bytes a new file holds.
+struct StoredField {
+  std::size_t offset;
+  std::size_t width;
+  std::string fresh;  // bytes of a new file; the rest of the field is zero
+};
+
+const std::vector<StoredField>& storedLayout() {
+  static const std::vector<StoredField> fields = [] {
+    std::vector<StoredField> f = {
+        {0, 21, ""},        // userHandle
+        {21, 9, ""},        // pcvanId
+        {30, 31, ""},       // readDir
+        {61, 31, ""},       // writeDir
+        {92, 31, ""},       // ishDir
+        {123, 31, ""},      // responseDir
+        {154, 31, ""},      // editorPath
+        {185, 4, "\x81\x84"},  // quoteMark
+        {189, 65, ""},      // resumeLogPath
+        {254, 2, ""},       // resumeLogTime
+        {256, 2, ""},       // resumeLogDate
+        {258, 4, ""},       // currentTitle
+        {262, 6, "\x0E\x0E\x0E\x0F\x0F\x08"},
+        {268, 1, "\x01"},   // textAttr
+        {269, 1, "\x41"},   // accentAttr
+        {270, 1, "\x21"},   // titleAttr
+        {271, 1, ""}, {272, 1, ""}, {273, 1, ""}, {274, 1, ""}, {275, 1, ""},
+        {276, 1, "\x60"},   // linesPerPage 96
+        {277, 1, "\x14"},   // leftMarginMm 20
+    };
+    for (std::size_t i = 0; i < 26; ++i) f.push_back({278 + 31 * i, 31, ""});
+    for (std::size_t off = 1084; off <= 1090; ++off) f.push_back({off, 1, ""});
+    return f;
+  }();
+  return fields;
+}
+
+std::string freshRecordFromLayout() {
+  std::string b;
+  for (const StoredField& f : storedLayout()) {
+    EXPECT_EQ(b.size(), f.offset) << "fields must follow each other";
+    std::string field = f.fresh;
+    field.resize(f.width, '\0');
+    b += field;
+  }
+  EXPECT_EQ(b.size(), 1091u);
+  return b;
+}
+
+class FirstStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("KIRO_HOME");
+    hadHome = old != nullptr;
+    if (old) savedHome = old;
+    home = dir.path() + "/new/kiro";
+    ::setenv("KIRO_HOME", home.c_str(), 1);
+    resetSettings();
+    clearCriticalError();
+  }
+  void TearDown() override {
+    resetSettings();
+    closeIdBook();
+    programDir().clear();
+    if (hadHome) ::setenv("KIRO_HOME", savedHome.c_str(), 1);
+    else ::unsetenv("KIRO_HOME");
+  }
+  // What start-up does up to the opening screen: the program directory is
+  // found and made, then KIRO.CFG and KIRO.ID are opened.
+  void start() {
+    resetSettings();
+    closeIdBook();
+    programDir() = findProgramDir();
+    ASSERT_TRUE(makeProgramDir());
+    ASSERT_TRUE(loadSettings());
+    ASSERT_TRUE(openIdBook());
+  }
+  static unsigned modeOf(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  }
+  test::TempDir dir;
+  std::string home, savedHome;
+  bool hadHome = false;
+};
+
+TEST_F(FirstStart, MakesTheDirectoryAndBothFilesByteForByte) {
+  start();
+  EXPECT_EQ(programDir(), home + "/");
+  EXPECT_EQ(modeOf(home), 0700u);
+  EXPECT_EQ(test::TempDir::read(home + "/KIRO.CFG"), freshRecordFromLayout());
+  EXPECT_EQ(test::TempDir::read(home + "/KIRO.ID"), std::string(226, '\0'));
+  EXPECT_EQ(modeOf(home + "/KIRO.CFG"), 0600u);
+  EXPECT_EQ(modeOf(home + "/KIRO.ID"), 0600u);
+  // The next start reads them as they are and writes nothing new.
+  start();
+  ASSERT_TRUE(saveSettings());
+  EXPECT_EQ(test::TempDir::read(home + "/KIRO.CFG"), freshRecordFromLayout());
+  EXPECT_EQ(test::TempDir::read(home + "/KIRO.ID"), std::string(226, '\0'));
+}
+
+TEST_F(FirstStart, EveryFieldIsReadFromItsOwnOffset) {
+  // Each field of the file gets its own marker bytes; each member must show
+  // exactly those, and a save must give the same bytes back.
+  std::string file(1091, '\0');
+  std::uint8_t marker = 1;
+  for (const StoredField& f : storedLayout()) {
+    bool text = f.width > 6 || f.offset == 185;  // strings: their last byte is the NUL
+    std::size_t n = text ? f.width - 1 : f.width;
+    for (std::size_t i = 0; i < n; ++i) file[f.offset + i] = static_cast<char>(marker + i);
+    marker = static_cast<std::uint8_t>(marker + 7);
+  }
+  ::mkdir(home.substr(0, home.rfind('/')).c_str(), 0700);
+  ::mkdir(home.c_str(), 0700);
+  dir.write("new/kiro/KIRO.CFG", file);
+  start();
+  const ConfigRecord& c = settings().config;
+  auto at = [&](std::size_t off) { return static_cast<std::uint8_t>(file[off]); };
+  auto text = [&](std::size_t off) { return std::string(file.c_str() + off); };
+  EXPECT_EQ(c.userHandle, text(0));
+  EXPECT_EQ(c.pcvanId, text(21));
+  EXPECT_EQ(c.readDir, text(30));
+  EXPECT_EQ(c.writeDir, text(61));
+  EXPECT_EQ(c.ishDir, text(92));
+  EXPECT_EQ(c.responseDir, text(123));
+  EXPECT_EQ(c.editorPath, text(154));
+  EXPECT_EQ(c.quoteMark, text(185));
+  EXPECT_EQ(c.resumeLogPath, text(189));
+  EXPECT_EQ(c.resumeLogTime, at(254) | at(255) << 8);
+  EXPECT_EQ(c.resumeLogDate, at(256) | at(257) << 8);
+  EXPECT_EQ(c.currentTitle, std::uint32_t{at(258)} | at(259) << 8 | at(260) << 16 | std::uint32_t{at(261)} << 24);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.reserved), 6), file.substr(262, 6));
+  const std::uint8_t* bytes[] = {&c.textAttr,        &c.accentAttr,    &c.titleAttr,     &c.printerType,
+                                 &c.paperSize,       &c.paperOrientation, &c.charSize,    &c.twoColumn,
+                                 &c.linesPerPage,    &c.leftMarginMm};
+  for (std::size_t i = 0; i < std::size(bytes); ++i) EXPECT_EQ(*bytes[i], at(268 + i)) << 268 + i;
+  for (std::size_t i = 0; i < 26; ++i) EXPECT_EQ(c.userCommands[i], text(278 + 31 * i)) << i;
+  const std::uint8_t* options[] = {&c.optBeepOff, &c.optSortFileNames, &c.optMonochrome, &c.optNoQuitQuery,
+                                   &c.optResume,  &c.optPirketCursor,  &c.optTitleColumn};
+  for (std::size_t i = 0; i < std::size(options); ++i) EXPECT_EQ(*options[i], at(1084 + i)) << 1084 + i;
+  ASSERT_TRUE(saveSettings());
+  EXPECT_EQ(test::TempDir::read(home + "/KIRO.CFG"), file);
+}
+
+TEST_F(FirstStart, EachOptionByteTurnsOnItsOwnFlag) {
+  struct Case {
+    std::size_t offset;
+    std::uint8_t flag;
+  } cases[] = {
+      {1084, option::beepOff},     {1085, option::sortFileNames}, {1086, option::monochrome},
+      {1087, option::noQuitQuery}, {1088, option::resume},        {1089, option::pirketCursor},
+  };
+  ::mkdir(home.substr(0, home.rfind('/')).c_str(), 0700);
+  ::mkdir(home.c_str(), 0700);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.offset);
+    std::string file = freshRecordFromLayout();
+    file[k.offset] = 1;
+    dir.write("new/kiro/KIRO.CFG", file);
+    start();
+    EXPECT_EQ(settings().session.optionFlags, k.flag);
+    EXPECT_EQ(settings().session.selectorSortByName, k.offset == 1085 ? 1 : 0);
+  }
 }
 
 }  // namespace

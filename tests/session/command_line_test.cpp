@@ -85,6 +85,34 @@ TEST(CommandLine, UsageHasThirteenLinesAndOneMoreLineFeed) {
   EXPECT_TRUE(u.ends_with("\r\n\n"));
 }
 
+TEST(CommandLine, UsageTextIsByteForByteTheThirteenLines) {
+  // Shift JIS of the lines as the user sees them, written out here on their
+  // own so that a slip in the stored text shows.
+  const char* lines[] = {
+      "  Usage      KIRO [/|-option] [filename]",
+      "",  // two spaces and 65 dashes
+      "  option    h ? : \x83w\x83\x8B\x83v\x89\xE6\x96\xCA",
+      "            b   : BEEP \x89\xB9\x82\xF0\x96\xC2\x82\xE7\x82\xB3\x82\xC8\x82\xA2",
+      "            f   : \x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x83\x5C\x81[\x83g\x82\xB7\x82\xE9",
+      "            n   : \x83\x82\x83m\x83N\x83\x8D\x81" "E\x83\x82\x81[\x83h",
+      "            q   : \x8FI\x97\xB9\x8E\x9E\x82\xCC\x96\xE2\x82\xA2\x8D\x87\x82\xED\x82\xB9\x82\xF0\x82\xB5\x82\xC8\x82\xA2",
+      "            r   : \x83\x8C\x83W\x83\x85\x81[\x83\x80\x8B@\x94\x5C ON",
+      "            s   : \x83J\x81[\x83\x5C\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xF0 PIRKET \x83\x89\x83" "C\x83N\x82\xC9\x82\xB7\x82\xE9",
+      "            t1  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9\x83{\x81[\x83h\x96\xBC\x82\xF0\x95\x5C\x8E\xA6\x81i\x83" "f\x83t\x83H\x83\x8B\x83g\x81j",
+      "            t2  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9 ID \x82\xF0\x95\x5C\x8E\xA6",
+      "            t3  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9\x93\xFA\x95t\x82\xF0\x95\x5C\x8E\xA6",
+      "  filename        \x83\x8D\x83O\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81i\x8F\xC8\x97\xAA\x89\xC2\x81j",
+  };
+  std::string expected;
+  for (const char* line : lines) {
+    if (*line == '\0') expected.append(2, ' ').append(65, '-');
+    else expected += line;
+    expected += "\r\n";
+  }
+  expected += '\n';
+  EXPECT_EQ(usageText(), expected);
+}
+
 class ExpandPath : public ::testing::Test {
  protected:
   void SetUp() override {
