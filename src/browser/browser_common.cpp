@@ -8,17 +8,12 @@
 #include "config/settings.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
-#include "platform/sound/beep.h"
 
 namespace kiro {
 
 std::uint8_t textAttr() { return settings().textAttr; }
 std::uint8_t accentAttr() { return settings().accentAttr; }
 std::uint8_t titleAttr() { return settings().titleAttr; }
-
-void beepUnlessOff() {
-  if (!optionOn(option::beepOff)) beep();
-}
 
 void drawPositionNumber(std::uint32_t position) {
   textScreen().putNumberRightAligned(2, 45, 5, textAttr(), formatDecimal(position));

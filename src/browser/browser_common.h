@@ -13,9 +13,6 @@ std::uint8_t textAttr();
 std::uint8_t accentAttr();
 std::uint8_t titleAttr();
 
-// The beep of messages, questions and refused moves: silent under beepOff.
-void beepUnlessOff();
-
 // Row 2, columns 41 to 54: `position` (1-based) right-aligned to column 45
 // with commas, "/", the record count right-aligned to column 52, "Titles".
 void drawPositionFields(std::uint32_t position, std::string_view recordCountText);

@@ -1,5 +1,6 @@
 #include "browser/browser_common.h"
 #include "browser/list_state.h"
+#include "config/settings.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
 

@@ -7,6 +7,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
+#include "platform/sound/beep.h"
 
 namespace kiro {
 namespace {
@@ -236,6 +237,10 @@ void applyScreenAttributes() {
     s.accentAttr = 0x41;
     s.titleAttr = 0x21;
   }
+}
+
+void beepUnlessOff() {
+  if (!optionOn(option::beepOff)) beep();
 }
 
 }  // namespace kiro

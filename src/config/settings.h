@@ -152,6 +152,10 @@ Settings& settings();
 // Shorthands for the options and fields read everywhere.
 inline bool optionOn(std::uint8_t bit) { return settings().session.isOn(bit); }
 inline std::uint32_t& currentTitle() { return settings().config.currentTitle; }
+// The beep of messages, questions and refused commands: silent under
+// beepOff. (The selector's, the editors', a wrong yes/no key's and the
+// critical-error prompt's beeps always sound and call beep() itself.)
+void beepUnlessOff();
 
 // Puts the settings back to their state before start-up (defaults, options
 // cleared, file closed). For tests and a second start in one process.

@@ -6,7 +6,6 @@
 #include "logindex/title_store.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
-#include "platform/sound/beep.h"
 
 namespace kiro {
 
@@ -100,7 +99,7 @@ bool deleteMarked(TitleStore& store) {
   screen.putText(11, 13, s.accentAttr, question);
   // The function-key line goes blank while the question waits.
   screen.clearCells(screenRows() - 1, 0, screenColumns, 0xE1);
-  if (!optionOn(option::beepOff)) beep();
+  beepUnlessOff();
   bool yes = askYesNo(11, 62, s.accentAttr);
   if (yes) deleteMarkedRecords(store);
   screen.closeWindow(window);

@@ -24,7 +24,6 @@
 #include "platform/dos/file_services.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/text_screen.h"
-#include "platform/sound/beep.h"
 
 namespace kiro {
 
@@ -481,7 +480,7 @@ class ScreenRewriteUi final : public RewriteUi {
   }
   void closeProgress() override { textScreen().closeWindow(progress_); }
   void failureBeep() override {
-    if (!optionOn(option::beepOff)) beep();
+    beepUnlessOff();
   }
   void showNotice(RewriteNotice n) override {
     // The disk-full notice stands at column 20 in a window from 18 to 61;

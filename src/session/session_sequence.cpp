@@ -19,7 +19,6 @@
 #include "platform/screen/sjis_unicode.h"
 #include "platform/screen/terminal_renderer.h"
 #include "platform/screen/text_screen.h"
-#include "platform/sound/beep.h"
 #include "platform/sound/clock.h"
 #include "selector/file_selector.h"
 #include "session/command_line.h"
@@ -62,7 +61,7 @@ void showLogNotice(std::string_view text) {
   ts.clearScreen();
   ts.putText(8, 20, s.accentAttr, text);
   ts.putText(10, 27, s.textAttr, session_texts::pressAnyKey);
-  if (!optionOn(option::beepOff)) beep();
+  beepUnlessOff();
   waitKey();
   ts.clearScreen();
 }

@@ -7,7 +7,6 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/display.h"
 #include "platform/screen/text_screen.h"
-#include "platform/sound/beep.h"
 #include "sort/sort_texts.h"
 #include "sort/title_sort.h"
 
@@ -18,10 +17,6 @@ constexpr std::uint8_t keyColumn = 20;
 constexpr std::uint8_t orderColumn = 40;
 constexpr std::uint8_t firstChoiceRow = 9;
 constexpr std::uint8_t logOrderRow = 14;  // "解除"
-
-void beepUnlessOff() {
-  if (!optionOn(option::beepOff)) beep();
-}
 
 bool isReturn(KeyCode k) { return charCode(k) == 0x0D; }
 bool isEsc(KeyCode k) { return charCode(k) == 0x1B && scanCode(k) == ScanEsc; }
