@@ -78,9 +78,6 @@ bool isDirectory(const std::string& dir) {
   return findEntry(dir.empty() ? std::string(".") : dir, found) && (found.attribute & AttrDirectory);
 }
 
-// The ends of the program from inside the loop.
-[[noreturn]] void fatalInLoop(std::string_view message) { fatalEnd(message); }
-
 int normalEnd() {
   closeSettings();
   closeIdBook();
@@ -154,9 +151,7 @@ Step SessionLoop::select() {
     if (selectorFailure(chosen.error()) == SelectorFailure::Escaped) {
       std::exit(normalEnd());
     }
-    closeSettings();
-    closeIdBook();
-    fatalInLoop(memoryFatalMessage());
+    fatalEnd(memoryFatalMessage());  // it closes KIRO.CFG and KIRO.ID
   }
   log_.logPath = *chosen;
   return Step::Open;
@@ -182,10 +177,8 @@ Step SessionLoop::open() {
   LogReader& reader = logReader();
   if (Status r = reader.openReadBuffer(log_.logHandle); !r) {
     if (r.error().code == ErrorCode::OutOfMemory) {
-      closeSettings();
-      closeIdBook();
       closeFile(log_.logHandle);
-      fatalInLoop(memoryFatalMessage());
+      fatalEnd(memoryFatalMessage());
     }
     closeFile(log_.logHandle);
     if (r.error().code == ErrorCode::TooLarge) {
@@ -275,15 +268,9 @@ void SessionLoop::run() {
 }  // namespace
 
 void runSessionBody() {
-  if (!loadSettings()) {
-    closeSettings();
-    fatalEnd(diskFatalMessage());
-  }
-  if (!openIdBook()) {
-    closeSettings();
-    closeIdBook();
-    fatalEnd(diskFatalMessage());
-  }
+  // fatalEnd closes KIRO.CFG and KIRO.ID, whichever are open.
+  if (!loadSettings()) fatalEnd(diskFatalMessage());
+  if (!openIdBook()) fatalEnd(diskFatalMessage());
   drawOpeningScreen();
   SessionLoop loop;
   loop.run();
