@@ -15,6 +15,15 @@ namespace kiro {
 constexpr bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool isLeadByte(char c) { return isLeadByte(static_cast<std::uint8_t>(c)); }
 
+// True for the ASCII digits '0' to '9'.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `text` starts with the bytes of `prefix` (a plain byte compare:
+// the log's fixed patterns begin at a character boundary).
+constexpr bool beginsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
 // Byte length, as strlen.
 std::size_t textLength(const char* s);
 

@@ -70,6 +70,11 @@ constexpr KeyCode KeyShiftUp = 0xBA00;
 constexpr KeyCode KeyShiftDown = 0xBD00;
 
 // f1..f10 (n = 1..10), SHIFT+f1..f10, CTRL+f1..f10.
+// RETURN (and CTRL+M, which arrives with the same character code) and ESC,
+// as the dialogs test them.
+constexpr bool isReturnKey(KeyCode k) { return charCode(k) == 0x0D; }
+constexpr bool isEscKey(KeyCode k) { return charCode(k) == 0x1B && scanCode(k) == ScanEsc; }
+
 constexpr KeyCode keyF(int n) { return makeKey(static_cast<std::uint8_t>(ScanF1 + n - 1), 0); }
 constexpr KeyCode keyShiftF(int n) { return makeKey(static_cast<std::uint8_t>(ScanShiftF1 + n - 1), 0); }
 constexpr KeyCode keyCtrlF(int n) { return makeKey(static_cast<std::uint8_t>(ScanCtrlF1 + n - 1), 0); }
