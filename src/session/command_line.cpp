@@ -11,6 +11,16 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Takes `name` as the log file name; a second name is a usage error, since
+// only one log can be opened and taking either silently would open the
+// wrong one.
+bool takeFileName(const char* name, std::string& fileName, bool& fileGiven) {
+  if (fileGiven) return false;
+  fileName = name;
+  fileGiven = true;
+  return true;
+}
+
 // One '-' word: its option, then anything behind it is a file name (as the
 // original tail went on with a name right behind an option letter).
 bool takeOption(const char* word, SessionSettings& s, std::string& fileName, bool& fileGiven) {
@@ -33,11 +43,7 @@ bool takeOption(const char* word, SessionSettings& s, std::string& fileName, boo
     default: return false;  // H, ?, any other byte, or nothing behind the '-'
   }
   ++p;
-  if (*p) {
-    fileName = p;
-    fileGiven = true;
-  }
-  return true;
+  return *p == '\0' || takeFileName(p, fileName, fileGiven);
 }
 
 }  // namespace
@@ -58,8 +64,7 @@ CommandLineAction parseCommandLine(int argc, char** argv) {
     }
     // An empty word is a blank run on a DOS command tail: nothing.
     if (w[0] == '\0') continue;
-    fileName = w;
-    fileGiven = true;
+    if (!takeFileName(w, fileName, fileGiven)) return CommandLineAction::Usage;
   }
   if (fileGiven) {
     s.optionFlags |= option::fileGiven;

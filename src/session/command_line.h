@@ -19,11 +19,11 @@ enum class CommandLineAction : std::uint8_t {
 // Clears optionFlags, sets titleColumn to FFh, then reads argv[1..]: each
 // word beginning with '-' is one option (its letter and, for t, its digit;
 // a letter behind that starts a file name, as "-nr" is n and the file "r");
-// any other word is the log file name (a later one replaces an earlier one)
-// and sets fileGiven. Fills settings().session and logSession().logPath.
+// any other word is the log file name and sets fileGiven; a second file name
+// is a usage error. Fills settings().session and logSession().logPath.
 CommandLineAction parseCommandLine(int argc, char** argv);
 
-// The thirteen usage lines, each ended by CR LF, and one more LF (Shift JIS).
+// The usage lines, each ended by CR LF, and one more LF (Shift JIS).
 std::string_view usageText();
 
 // "kiro version 0.5\n"

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "platform/dos/path_expand.h"
 #include "platform/dos/file_services.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -49,7 +50,9 @@ TEST(CommandLine, OptionsAndFileName) {
        2, ""},
       {"f also sorts the selector", W{"-f"}, CommandLineAction::Run, sortFileNames, 0xFF, ""},
       {"a name behind t1", W{"-t1x"}, CommandLineAction::Run, fileGiven, 0, "x"},
-      {"later name wins", W{"a.log", "-b", "b.log"}, CommandLineAction::Run, fileGiven | beepOff, 0xFF, "b.log"},
+      {"two names", W{"a.log", "-b", "b.log"}, CommandLineAction::Usage, 0, 0xFF, ""},
+      {"a name behind an option and another", W{"-nr", "a.log"}, CommandLineAction::Usage, 0, 0xFF, ""},
+      {"empty words are no names", W{"", "a.log", ""}, CommandLineAction::Run, fileGiven, 0xFF, "a.log"},
       {"slash is a path", W{"/var/log/a.log"}, CommandLineAction::Run, fileGiven, 0xFF, "/var/log/a.log"},
       {"t4", W{"-t4"}, CommandLineAction::Usage, 0, 0xFF, ""},
       {"t alone", W{"-t"}, CommandLineAction::Usage, 0, 0xFF, ""},
@@ -73,40 +76,46 @@ TEST(CommandLine, OptionsAndFileName) {
   }
 }
 
-TEST(CommandLine, UsageHasThirteenLinesAndOneMoreLineFeed) {
+TEST(CommandLine, UsageLinesEndInCrLfAndOneMoreLineFeed) {
   std::string_view u = usageText();
+  ASSERT_TRUE(u.ends_with("\r\n\n"));
+  u.remove_suffix(1);
   int lines = 0;
-  for (std::size_t at = u.find("\r\n"); at != std::string_view::npos; at = u.find("\r\n", at + 2)) ++lines;
-  EXPECT_EQ(lines, 13);
-  EXPECT_EQ(u.substr(0, 42), "  Usage      KIRO [/|-option] [filename]\r\n");
-  std::string rule(2, ' ');
-  rule.append(65, '-').append("\r\n");
-  EXPECT_EQ(u.substr(42, 69), rule);
-  EXPECT_TRUE(u.ends_with("\r\n\n"));
+  for (std::size_t at = 0; at < u.size(); ++lines) {
+    std::size_t end = u.find("\r\n", at);
+    ASSERT_NE(end, std::string_view::npos) << "line " << lines;
+    EXPECT_EQ(u.substr(at, end - at).find_first_of("\r\n"), std::string_view::npos) << "line " << lines;
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, 17);
 }
 
-TEST(CommandLine, UsageTextIsByteForByteTheThirteenLines) {
-  // Shift JIS of the lines as the user sees them, written out here on their
-  // own so that a slip in the stored text shows.
+TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
+  // The lines as the user sees them, converted here on their own so that a
+  // slip in the stored Shift JIS shows.
   const char* lines[] = {
-      "  Usage      KIRO [/|-option] [filename]",
+      "  Usage      kiro [-option ...] [filename]",
+      "             kiro --list [--tag] [-t1|-t2|-t3] filename",
+      "             kiro --version",
       "",  // two spaces and 65 dashes
-      "  option    h ? : \x83w\x83\x8B\x83v\x89\xE6\x96\xCA",
-      "            b   : BEEP \x89\xB9\x82\xF0\x96\xC2\x82\xE7\x82\xB3\x82\xC8\x82\xA2",
-      "            f   : \x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x83\x5C\x81[\x83g\x82\xB7\x82\xE9",
-      "            n   : \x83\x82\x83m\x83N\x83\x8D\x81" "E\x83\x82\x81[\x83h",
-      "            q   : \x8FI\x97\xB9\x8E\x9E\x82\xCC\x96\xE2\x82\xA2\x8D\x87\x82\xED\x82\xB9\x82\xF0\x82\xB5\x82\xC8\x82\xA2",
-      "            r   : \x83\x8C\x83W\x83\x85\x81[\x83\x80\x8B@\x94\x5C ON",
-      "            s   : \x83J\x81[\x83\x5C\x83\x8B\x82\xCC\x88\xDA\x93\xAE\x82\xF0 PIRKET \x83\x89\x83" "C\x83N\x82\xC9\x82\xB7\x82\xE9",
-      "            t1  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9\x83{\x81[\x83h\x96\xBC\x82\xF0\x95\x5C\x8E\xA6\x81i\x83" "f\x83t\x83H\x83\x8B\x83g\x81j",
-      "            t2  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9 ID \x82\xF0\x95\x5C\x8E\xA6",
-      "            t3  : \x83^\x83" "C\x83g\x83\x8B\x82\xC9\x93\xFA\x95t\x82\xF0\x95\x5C\x8E\xA6",
-      "  filename        \x83\x8D\x83O\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81i\x8F\xC8\x97\xAA\x89\xC2\x81j",
+      "  option    -h -? : ヘルプ画面",
+      "            -b    : BEEP 音を鳴らさない",
+      "            -f    : ファイル名をソートする",
+      "            -n    : モノクロ・モード",
+      "            -q    : 終了時の問い合わせをしない",
+      "            -r    : レジューム機能 ON",
+      "            -s    : カーソルの移動を PIRKET ライクにする",
+      "            -t1   : タイトルにボード名を表示（デフォルト）",
+      "            -t2   : タイトルに ID を表示",
+      "            -t3   : タイトルに日付を表示",
+      "  filename          ログファイル名（省略可）",
+      "  --list            タイトル一覧を標準出力に書き出す",
+      "  --version         バージョンを表示",
   };
   std::string expected;
   for (const char* line : lines) {
     if (*line == '\0') expected.append(2, ' ').append(65, '-');
-    else expected += line;
+    else expected += test::sjis(line);
     expected += "\r\n";
   }
   expected += '\n';

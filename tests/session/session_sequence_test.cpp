@@ -252,7 +252,8 @@ TEST(SessionSequence, UsageAndVersionNeedNoTerminal) {
     int code;
     const char* err;
   } cases[] = {
-      {{"-x"}, 1, "Usage      KIRO [/|-option] [filename]"},
+      {{"-x"}, 1, "Usage      kiro [-option ...] [filename]"},
+      {{"a.log", "b.log"}, 1, "Usage      kiro [-option ...] [filename]"},
       {{"-h"}, 1, "ＫＩＲＯ version 0.5"},
       {{"--version"}, 0, ""},
       {{"a.log"}, 1, "must be a terminal"},  // standard output is captured here
