@@ -1,38 +1,57 @@
-# KIRO: `make` builds build/kiro; `make test` builds with sanitizers and runs
-# every test; `make run` opens the sample log; `make bench` runs the
-# benchmarks; `make fuzz` runs the log fuzzer for longer.
+# KIRO: `make` builds build/kiro and the log generators; `make test` builds
+# with sanitizers and runs every test; `make run` opens a copy of the sample
+# log; `make bench` runs the benchmarks; `make fuzz` runs the log fuzzer for
+# longer. Each target first installs the Debian packages it needs and the
+# machine lacks (tools/install_deps.sh).
 JOBS ?= $(shell nproc)
-GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 FUZZ_SECONDS ?= 20
+DEPS := tools/install_deps.sh
+
+# $(call configure,SOURCE,BUILD_DIR,CMAKE_ARGS[,ENV]): configures BUILD_DIR with
+# Ninja where it is installed (a directory keeps the generator it was first
+# made with). CMake's output goes to BUILD_DIR/configure.log and is shown
+# when configuration fails.
+define configure
+	@mkdir -p $(2)
+	@gen=; if [ ! -f $(2)/CMakeCache.txt ] && command -v ninja >/dev/null; then gen="-G Ninja"; fi; \
+	$(4) cmake -S $(1) -B $(2) $$gen $(3) >$(2)/configure.log 2>&1 || \
+	{ cat $(2)/configure.log >&2; echo "make: configuring $(2) failed (log: $(2)/configure.log)" >&2; exit 1; }
+endef
 
 .PHONY: all kiro test run bench fuzz fuzz-build clean sample
 
 all: kiro
 
 kiro:
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Release -DKIRO_TESTS=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target kiro
+	@$(DEPS) build
+	$(call configure,.,build,-DCMAKE_BUILD_TYPE=Release -DKIRO_TESTS=OFF)
+	cmake --build build -j $(JOBS)
 
 sample: kiro
-	cmake --build build -j $(JOBS) --target make_sample_log
 	build/tools/make_sample_log examples/sample.log
 
 test:
-	cmake -S . -B build-test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DKIRO_SANITIZE=ON >/dev/null
+	@$(DEPS) build test fuzz
+	$(call configure,.,build-test,-DCMAKE_BUILD_TYPE=Debug -DKIRO_SANITIZE=ON)
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 
+# A fresh copy each time: deleting in KIRO and answering the rewrite question
+# rewrites the copy, never the tracked sample.
 run: kiro
-	build/kiro examples/sample.log
+	cp -f examples/sample.log build/sample.log
+	build/kiro build/sample.log
 
 bench:
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DKIRO_TESTS=OFF -DKIRO_BENCH=ON >/dev/null
+	@$(DEPS) build bench
+	$(call configure,.,build-bench,-DCMAKE_BUILD_TYPE=Release -DKIRO_TESTS=OFF -DKIRO_BENCH=ON)
 	cmake --build build-bench -j $(JOBS)
 	bash bench/run.sh build-bench
 
 fuzz-build:
-	CXX=clang++ cmake -S fuzz -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(DEPS) build fuzz
+	$(call configure,fuzz,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo,CXX=clang++)
 	cmake --build build-fuzz -j $(JOBS)
 
 fuzz:
