@@ -113,7 +113,7 @@ if [[ " $checks " == *" user "* ]]; then
   out=$(run "$root" kiro "$clone && make test" 2>&1) && fail "user: make test without the packages passed"
   printf '%s\n' "$out" >>"$log"
   say "user without sudo, make test says:"
-  printf '    %s\n' "$out"
+  sed 's/^/    /' <<<"$out"
   [[ $(printf '%s\n' "$out" | grep -c 'install_deps') -eq 1 ]] || fail "user: not one line from the install step"
   grep -q 'install them as root with: apt-get install .*libvterm-dev' <<<"$out" || fail "user: no apt-get command named"
 
@@ -122,7 +122,7 @@ if [[ " $checks " == *" user "* ]]; then
   out=$(run "$root" kiro "cd kiro && make" 2>&1) && fail "user: make with a password-only sudo passed"
   printf '%s\n' "$out" >>"$log"
   say "user with a password-only sudo, make says:"
-  printf '    %s\n' "$out"
+  sed 's/^/    /' <<<"$out"
   grep -q 'install them with: sudo apt-get install .*cmake' <<<"$out" || fail "user: no sudo command named"
 
   # With sudo -n: make installs the build packages and builds.
@@ -144,7 +144,7 @@ if [[ " $checks " == *" user "* ]]; then
   fi
   quiet=$(run "$root" kiro "cd kiro && time tools/install_deps.sh build test fuzz" 2>&1) || fail "user: the check with nothing missing failed"
   grep -qvE '^(real|user|sys)|^$' <<<"$quiet" && fail "user: the check with nothing missing printed: $quiet"
-  say "with nothing missing, the install step prints nothing and takes$(grep real <<<"$quiet" | cut -f2)"
+  say "with nothing missing, the install step prints nothing and takes $(grep real <<<"$quiet" | cut -f2)"
   [[ $failed -eq 0 ]] && rm -rf "$root"
 fi
 
