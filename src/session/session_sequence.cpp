@@ -28,6 +28,7 @@
 #include "platform/dos/path_expand.h"
 #include "session/session_texts.h"
 #include "session/startup.h"
+#include "session/stderr_text.h"
 
 namespace kiro {
 namespace {

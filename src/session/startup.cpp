@@ -12,8 +12,8 @@
 #include "platform/screen/terminal.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/clock.h"
-#include "session/fatal_end.h"
 #include "session/session_texts.h"
+#include "session/stderr_text.h"
 
 namespace kiro {
 namespace {
