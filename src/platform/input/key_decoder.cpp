@@ -265,4 +265,12 @@ DecodedKey decodeKey(std::string_view bytes, int elapsedMs) {
   return utf8Char(bytes, final);
 }
 
+KeyEvent textKeyEvent(std::string_view utf8, std::uint8_t shift) {
+  DecodedKey d = decodeKey(utf8, EscTimeoutMs);
+  KeyEvent e;
+  if (d.status == DecodeStatus::Key) e = d.key;
+  e.shift |= shift;
+  return e;
+}
+
 }  // namespace kiro

@@ -32,4 +32,9 @@ struct DecodedKey {
 // same bytes and time give the same answer. Empty input is NeedMore.
 DecodedKey decodeKey(std::string_view bytes, int elapsedMs);
 
+// Builds a KeyEvent for typed text: `utf8` is one character. ASCII and
+// half-width katakana get their key's scan code (the katakana their Shift JIS
+// byte as character code); other characters get ScanText.
+KeyEvent textKeyEvent(std::string_view utf8, std::uint8_t shift = 0);
+
 }  // namespace kiro

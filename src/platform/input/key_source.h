@@ -42,14 +42,4 @@ class KeySource {
   virtual std::uint8_t heldModifiers() = 0;
 };
 
-// The source every keyboard operation reads; the terminal source until
-// setKeySource names another (nullptr puts the terminal source back).
-KeySource& keySource();
-void setKeySource(KeySource* source);
-
-// Builds a KeyEvent for typed text: `utf8` is one character. ASCII and
-// half-width katakana get their key's scan code (the katakana their Shift JIS
-// byte as character code); other characters get ScanText.
-KeyEvent textKeyEvent(std::string_view utf8, std::uint8_t shift = 0);
-
 }  // namespace kiro

@@ -1,8 +1,11 @@
 #include "platform/input/keyboard.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/input/key_sequences.h"
+#include "platform/input/terminal_key_source.h"
 #include "platform/screen/display.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/beep.h"
@@ -11,6 +14,8 @@
 namespace kiro {
 
 namespace {
+
+KeySource* currentSource = nullptr;
 
 bool shiftLatch = false;
 bool grphLatch = false;
@@ -86,6 +91,14 @@ KeyEvent awaitKey() {
 }
 
 }  // namespace
+
+KeySource& keySource() {
+  if (currentSource) return *currentSource;
+  static TerminalKeySource terminal(STDIN_FILENO);
+  return terminal;
+}
+
+void setKeySource(KeySource* source) { currentSource = source; }
 
 KeyEvent readKeyEvent() {
   KeyEvent e = awaitKey();

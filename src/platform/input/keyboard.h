@@ -10,6 +10,11 @@
 // the screen first and keeps the clock ticking while it waits.
 namespace kiro {
 
+// The source every keyboard operation reads; the terminal source until
+// setKeySource names another (nullptr puts the terminal source back).
+KeySource& keySource();
+void setKeySource(KeySource* source);
+
 // Waits for a key and removes only that key. Used by the any-key waits after
 // messages and by screens' own yes/no tests.
 KeyCode readKey();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/input/key_source.h"
+#include "platform/input/keyboard.h"  // setKeySource, which installs a script
 
 namespace kiro {
 
