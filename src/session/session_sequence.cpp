@@ -102,8 +102,8 @@ class SessionLoop {
   bool firstLog_ = true;
 };
 
-// Step 6 to 8: the log named on the command line, the resume log, or the
-// file selector at readDir, KIRO or the current directory.
+// Which log comes first: the one named on the command line, the resume log,
+// or the file selector at readDir, KIRO or the current directory.
 Step SessionLoop::choose() {
   if (optionOn(option::fileGiven)) {
     std::string path = log_.logPath;
@@ -142,7 +142,8 @@ Step SessionLoop::choose() {
   return Step::Select;
 }
 
-// Step 9.
+// The file selector: the log chosen there is opened next; ESC ends the
+// program normally, running out of memory fatally.
 Step SessionLoop::select() {
   const Settings& s = settings();
   std::string start = log_.selectorStart;
@@ -163,7 +164,9 @@ void SessionLoop::closeLog() {
   closeFile(log_.logHandle);
 }
 
-// Steps 10 to 21 for one log.
+// One log from opening to closing: the read window, the scan, the title list,
+// the rewrite when asked for, the resume record; then the next log, the
+// selector when this one cannot be read, or the end.
 Step SessionLoop::open() {
   Settings& s = settings();
   // A directory, a device or a FIFO is not a log: the selector opens on the

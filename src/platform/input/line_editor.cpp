@@ -61,7 +61,7 @@ class LineEditor {
   std::size_t length() const { return std::strlen(reinterpret_cast<const char*>(buf_)); }
   std::size_t freeSpace() const { return f_.width - length(); }
 
-  // Steps 2 and 3: cursor at the start or after the text, its shape by mode.
+  // The cursor at the start or after the text, its shape by the input mode.
   void begin() {
     cursor_ = start_ == CursorStart::AtEnd ? length() : 0;
     shape();

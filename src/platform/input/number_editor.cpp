@@ -77,7 +77,7 @@ class NumberEditor {
   }
 
  private:
-  // Step 1: the value shown becomes the work buffer; cursor and buffer reset.
+  // The value shown becomes the work buffer; cursor and buffer reset.
   void start() {
     work_.clear();
     minus_ = false;
@@ -140,8 +140,8 @@ class NumberEditor {
     work_.clear();
   }
 
-  // Step 5 and 6: converts and stores; false when a digit overflowed (it has
-  // been taken back with a beep and editing goes on).
+  // Converts the work buffer and stores it; false when a digit overflowed
+  // (it has been taken back with a beep and editing goes on).
   bool finish(NumberValue& out) {
     std::uint32_t limit = limitFor(f_.type);
     std::uint64_t value = 0;
