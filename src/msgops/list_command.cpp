@@ -1,17 +1,15 @@
 #include "msgops/list_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
+#include "platform/dos/file_services.h"
+#include "platform/screen/sjis_unicode.h"
 
 namespace kiro {
 
@@ -36,76 +34,112 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Writes all of [data, data + size) to fd; false with errno set on failure.
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Bytes that a terminal would act on rather than show: C0 controls, DEL,
+// C1 controls (U+0080 to U+009F) and anything that is not well-formed UTF-8
+// become '?', so that neither a title nor a file name can move the cursor,
+// set the window title, write the clipboard or make the terminal answer.
+void appendForTerminal(std::string& out, std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += (b < 0x20 || b == 0x7F) ? '?' : static_cast<char>(b);
+      ++i;
+      continue;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    bool good = len != 0 && i + len <= utf8.size();
+    for (std::size_t k = 1; good && k < len; ++k) good = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+    if (good) {
+      auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+      good = !(b == 0xE0 && b1 < 0xA0)       // overlong
+             && !(b == 0xED && b1 >= 0xA0)   // surrogate
+             && !(b == 0xF0 && b1 < 0x90)    // overlong
+             && !(b == 0xF4 && b1 >= 0x90);  // past U+10FFFF
+    }
+    if (!good) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    bool c1 = b == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (c1) out += '?';
+    else out.append(utf8.substr(i, len));
+    i += len;
   }
-  return true;
 }
 
 // A message on the error stream. The path is the user's, in the locale's
-// characters; control bytes in it are shown as '?' so that no file name can
-// drive the terminal.
+// characters, shown as a terminal would show it safely.
 void complain(int errFd, std::string_view path, std::string_view what) {
   std::string m = "kiro: ";
-  for (char c : path) m += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  appendForTerminal(m, path);
   if (!path.empty()) m += ": ";
   m += what;
   m += '\n';
-  (void)writeAll(errFd, m.data(), m.size());
+  (void)writeAll(errFd, m);
 }
 
-// The log's full path for the Tag prefix, as the title list's Tag output
-// names it after the session's path expansion: a relative name is put under
-// the current directory, and ".", ".." and doubled slashes are folded away
-// by name. Symbolic links are kept as the user named them.
-std::string fullPath(const std::string& path) {
-  std::string joined;
-  if (path.empty() || path[0] != '/') {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return path;
-    joined = cwd;
-    std::free(cwd);
-    joined += '/';
-  }
-  joined += path;
-  std::string out;
-  std::size_t i = 0;
-  while (i <= joined.size()) {
-    std::size_t j = joined.find('/', i);
-    if (j == std::string::npos) j = joined.size();
-    std::string_view part(joined.data() + i, j - i);
-    if (part == "..") {
-      std::size_t cut = out.rfind('/');
-      out.resize(cut == std::string::npos ? 0 : cut);
-    } else if (!part.empty() && part != ".") {
-      out += '/';
-      out += part;
+// Why the log could not be opened. The open refuses what is not a regular
+// file without blocking on it; the entry itself tells a directory from a
+// FIFO or a device.
+std::string openFailure(const std::string& path, const Error& e) {
+  if (e.code == ErrorCode::AccessDenied) {
+    FindBuffer found;
+    if (findEntry(path, found)) {
+      if (found.attribute & AttrDirectory) return "is a directory, not a log file";
+      if (found.attribute & AttrSystem) return "not a regular file";
     }
-    i = j + 1;
   }
-  return out.empty() ? std::string("/") : out;
+  return std::string(errorReason(e));
 }
 
-class Fd {
+// The lines of the listing, gathered into large writes: the listing of a
+// 100 MB log is a few MB, and one write per line would cost more than the
+// scan. Into a pipe or a file the bytes are exactly those of the Title or
+// Tag output; onto a terminal the Shift JIS titles are shown in the
+// locale's UTF-8, with nothing in them that the terminal would act on.
+class ListingWriter {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+  ListingWriter(int fd, const ListOptions& opts, std::string tagPath)
+      : fd_(fd), opts_(opts), tagPath_(std::move(tagPath)), toTerminal_(::isatty(fd) == 1),
+        lineRoom_(outputLineCapacity(tagPath_)), line_(lineRoom_, '\0') {
+    // A converted line takes at most three bytes for each byte of the record.
+    out_.reserve(outputBufferSize + lineRoom_ * 3);
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
+
+  Status add(const TitleRecord& r) {
+    if (toTerminal_) {
+      if (opts_.form == TitleOutputForm::Tag) {
+        std::size_t n = formatTagPrefix(tagPath_, r.lineNumber, line_.data());
+        appendForTerminal(out_, std::string_view(line_.data(), n));
+      }
+      std::size_t t = formatTitleText(r, opts_.titleColumn, line_.data());
+      appendForTerminal(out_, sjisToUtf8(std::string_view(line_.data(), t)));
+      out_ += "\r\n";
+    } else {
+      std::size_t at = out_.size();
+      out_.resize(at + lineRoom_);
+      out_.resize(at + formatOutputLine(opts_.form, r, opts_.titleColumn, tagPath_, out_.data() + at));
+    }
+    if (out_.size() >= outputBufferSize) return flush();
+    return ok();
+  }
+
+  Status flush() {
+    Status s = writeAll(fd_, out_);
+    out_.clear();
+    return s;
+  }
 
  private:
   int fd_;
+  const ListOptions& opts_;
+  std::string tagPath_;
+  bool toTerminal_;
+  std::size_t lineRoom_;
+  std::string line_;
+  std::string out_;
 };
 
 }  // namespace
@@ -144,25 +178,18 @@ Result<ListOptions> parseListArgs(int argc, char** argv) {
 
 int runList(const ListOptions& opts, int outFd, int errFd) {
   const std::string& path = opts.logPath;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
-    complain(errFd, path, std::strerror(errno));
+  auto opened = openFile(path, OpenMode::Read, OpenOptions{.regularOnly = true});
+  if (!opened) {
+    complain(errFd, path, openFailure(path, opened.error()));
     return 1;
   }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) {
-    complain(errFd, path, std::strerror(errno));
+  UniqueFd fd(*opened);
+  auto size = fileSize(fd.get());
+  if (!size) {
+    complain(errFd, path, errorReason(size.error()));
     return 1;
   }
-  if (S_ISDIR(st.st_mode)) {
-    complain(errFd, path, "is a directory, not a log file");
-    return 1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    complain(errFd, path, "not a regular file");
-    return 1;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > maxLogSize) {
+  if (*size > maxLogSize) {
     complain(errFd, path, "logs of 4 GiB or more cannot be read");
     return 1;
   }
@@ -171,8 +198,7 @@ int runList(const ListOptions& opts, int outFd, int errFd) {
   if (auto s = reader.openReadBuffer(fd.get()); !s) {
     switch (s.error().code) {
       case ErrorCode::TooLarge: complain(errFd, path, "logs of 4 GiB or more cannot be read"); break;
-      case ErrorCode::OutOfMemory: complain(errFd, path, "out of memory"); break;
-      default: complain(errFd, path, std::strerror(s.error().sysErrno ? s.error().sysErrno : EIO)); break;
+      default: complain(errFd, path, errorReason(s.error())); break;
     }
     return 1;
   }
@@ -185,33 +211,25 @@ int runList(const ListOptions& opts, int outFd, int errFd) {
   }
   reader.closeReadBuffer();
 
-  const std::string tagPath = opts.form == TitleOutputForm::Tag ? fullPath(path) : std::string();
-  const std::size_t lineRoom = outputLineCapacity(tagPath);
-  const std::size_t bufferSize = outputBufferSize > lineRoom ? outputBufferSize : lineRoom;
-  char* buf = static_cast<char*>(std::malloc(bufferSize));
-  if (!buf) {
-    store.freeStore();
-    complain(errFd, path, "out of memory");
-    return 1;
+  // The Tag prefix names the log by its full path, as the title list's Tag
+  // output does after the session's path expansion; without a current
+  // directory it names it as given.
+  std::string tagPath;
+  if (opts.form == TitleOutputForm::Tag) {
+    auto full = fullPathOf(path);
+    tagPath = tagPathText(full ? *full : path);
   }
-  std::size_t used = 0;
-  bool ok = true;
+  ListingWriter writer(outFd, opts, std::move(tagPath));
+  Status written = ok();
   const std::uint32_t count = store.recordCount();
-  for (std::uint32_t i = 0; i < count && ok; ++i) {
+  for (std::uint32_t i = 0; i < count && written; ++i) {
     const TitleRecord& r = store.recordAt(i);
-    if (!isOutputRecord(r)) continue;
-    if (bufferSize - used < lineRoom) {
-      ok = writeAll(outFd, buf, used);
-      used = 0;
-    }
-    used += formatOutputLine(opts.form, r, opts.titleColumn, tagPath, buf + used);
+    if (isOutputRecord(r)) written = writer.add(r);
   }
-  if (ok) ok = writeAll(outFd, buf, used);
-  int writeErr = errno;
-  std::free(buf);
+  if (written) written = writer.flush();
   store.freeStore();
-  if (!ok) {
-    complain(errFd, "", std::string("cannot write the title list: ") + std::strerror(writeErr));
+  if (!written) {
+    complain(errFd, "", std::string("cannot write the title list: ") + std::string(errorReason(written.error())));
     return 1;
   }
   return 0;
@@ -220,7 +238,7 @@ int runList(const ListOptions& opts, int outFd, int errFd) {
 int runListMode(int argc, char** argv) {
   auto opts = parseListArgs(argc, argv);
   if (!opts) {
-    (void)writeAll(STDERR_FILENO, usageLine.data(), usageLine.size());
+    (void)writeAll(STDERR_FILENO, usageLine);
     return 1;
   }
   return runList(*opts, STDOUT_FILENO, STDERR_FILENO);

@@ -46,6 +46,35 @@ std::size_t formatTitleText(const TitleRecord& r, std::uint8_t titleColumn, char
   return columnLen + restLen;
 }
 
+std::string tagPathText(std::string_view logPath) {
+  auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  bool plain = true;
+  for (char c : logPath) plain = plain && !isControl(c);
+  if (plain) return std::string(logPath);
+  std::string out = "\"";
+  for (char c : logPath) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (isControl(c)) {
+          auto b = static_cast<unsigned char>(c);
+          out += '\\';
+          out += static_cast<char>('0' + (b >> 6));
+          out += static_cast<char>('0' + ((b >> 3) & 7));
+          out += static_cast<char>('0' + (b & 7));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::size_t formatTagPrefix(std::string_view logPath, std::uint32_t lineNumber, char* out) {
   std::memcpy(out, logPath.data(), logPath.size());
   std::size_t n = logPath.size();

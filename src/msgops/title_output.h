@@ -36,6 +36,14 @@ bool isOutputRecord(const TitleRecord& r);
 // list shows it.
 std::size_t formatTitleText(const TitleRecord& r, std::uint8_t titleColumn, char* out);
 
+// The log path as a Tag prefix names it. An ordinary path stays as it is,
+// for the editors' tag jumps; one holding a control byte (a newline would
+// split the line, an escape would reach whatever shows the file) is put in
+// double quotes with C escapes: \" \\ \t \n \r, and \ooo in octal for the
+// other control bytes and DEL. The Tag writers pass the path through this
+// before formatTagPrefix.
+std::string tagPathText(std::string_view logPath);
+
 // The Tag prefix into out (room for logPath.size() + tagPrefixExtra): the
 // log path, one blank, lineNumber in decimal without leading zeros, ':'.
 // Returns its length.

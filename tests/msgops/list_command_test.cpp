@@ -1,7 +1,9 @@
 #include "msgops/list_command.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 namespace kiro {
 namespace {
 
+using test::sjis;
 using test::TempDir;
 
 struct ListRun {
@@ -124,6 +127,8 @@ TEST(ListCommand, UnusableLogsFailWithAMessage) {
   }
   std::string locked = dir.write("locked.log", "#1/2\x81\x40X\r\n");
   ::chmod(locked.c_str(), 0);
+  std::string fifo = dir.file("capture.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string path;
@@ -135,7 +140,9 @@ TEST(ListCommand, UnusableLogsFailWithAMessage) {
       {"no header", noHeader, "no messages found"},
       {"4 GiB", huge, "4 GiB"},
       {"unreadable", locked, "Permission denied"},
+      {"FIFO with no writer", fifo, "not a regular file"},
   };
+  ::alarm(60);  // a FIFO that blocks the open ends the test instead of hanging it
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.name) == "unreadable" && ::geteuid() == 0) continue;  // root reads anything
@@ -145,6 +152,7 @@ TEST(ListCommand, UnusableLogsFailWithAMessage) {
     EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+  ::alarm(0);
 }
 
 TEST(ListCommand, ControlBytesOfTheNameNeverReachTheErrorStream) {
@@ -166,6 +174,100 @@ TEST(ListCommand, AFailedWriteIsReported) {
   ::close(out);
   ::close(err);
   EXPECT_NE(TempDir::read(dir.file("err")).find("cannot write"), std::string::npos);
+}
+
+// A title that would drive a terminal if written raw: OSC 0 sets the window
+// title, OSC 52 writes the clipboard, CSI 6n makes the terminal type its
+// answer into the shell; DEL and a full-width character around them.
+const std::string hostileTitle =
+    "A\x1b]0;pwned\x07"
+    "B\x1b]52;c;SGVsbG8=\x07"
+    "C\x1b[6nD\x7f\x82\xa0";
+const std::string hostileLog = "#12 \x81\x40" + hostileTitle + "\r\nbody\r\n";
+
+// What the other end of `fd`'s pair received once `fd` is closed.
+std::string drain(int readFd) {
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(readFd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  return got;
+}
+
+TEST(ListCommand, OntoATerminalNothingInALineDrivesIt) {
+  TempDir dir;
+  // A name with U+009B in it: the C1 form of CSI, in the locale's UTF-8.
+  ListOptions opts;
+  opts.logPath = dir.write("x\xc2\x9b" "2J.log", hostileLog);
+  for (TitleOutputForm form : {TitleOutputForm::Title, TitleOutputForm::Tag}) {
+    SCOPED_TRACE(form == TitleOutputForm::Tag ? "tag" : "title");
+    opts.form = form;
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);  // the bytes as written, no line discipline
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(runList(opts, slave, err), 0);
+    ::close(err);
+    ::close(slave);
+    std::string shown = drain(master);
+    ::close(master);
+
+    std::string title = "A?]0;pwned?B?]52;c;SGVsbG8=?C?[6nD?\xe3\x81\x82\r\n";  // あ in UTF-8
+    ASSERT_GE(shown.size(), title.size());
+    EXPECT_EQ(shown.substr(shown.size() - title.size()), title);
+    EXPECT_EQ(shown.find_first_of("\x1b\x07\x7f"), std::string::npos);
+    EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos);
+    if (form == TitleOutputForm::Tag) {
+      EXPECT_EQ(shown.rfind(dir.path() + "/x?2J.log 1:", 0), 0u) << shown;
+    }
+  }
+}
+
+TEST(ListCommand, IntoAPipeTheBytesStayExact) {
+  TempDir dir;
+  ListOptions opts;
+  opts.logPath = dir.write("hostile.log", hostileLog);
+  opts.form = TitleOutputForm::Tag;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(runList(opts, fds[1], STDERR_FILENO), 0);
+  ::close(fds[1]);
+  std::string got = drain(fds[0]);
+  ::close(fds[0]);
+  EXPECT_EQ(got, opts.logPath + " 1:" + sjis("新製品情報") + "   12 " + hostileTitle + "\r\n");
+}
+
+// Ordinary paths stay as editors' tag jumps read them; a control byte puts
+// the path in quotes with C escapes, so that no line can be split.
+TEST(ListCommand, TagPathsWithControlBytesAreQuoted) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string tag;
+  } cases[] = {
+      {"ordinary", "/logs/pc-van 0512.log", "/logs/pc-van 0512.log"},
+      {"quote and backslash alone", "/logs/\"a\\b\".log", "/logs/\"a\\b\".log"},
+      {"newline", "/logs/a\nb.log", "\"/logs/a\\nb.log\""},
+      {"escape, tab, CR, DEL", "/l/\x1b[2J\t\r\x7f", "\"/l/\\033[2J\\t\\r\\177\""},
+      {"quote and backslash beside a control", "/\"\\\x01", "\"/\\\"\\\\\\001\""},
+      {"Shift JIS and UTF-8 bytes kept", "/\x95\x5c\xe3\x81\x82\n", "\"/\x95\\\\\xe3\x81\x82\\n\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tagPathText(c.path), c.tag);
+  }
+
+  TempDir dir;
+  std::string log = dir.write("a\nb.log", TempDir::read(KIRO_SOURCE_DIR "/examples/sample.log"));
+  ListRun r = runArgs({"--list", "--tag", log});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::string prefix = "\"" + dir.path() + "/a\\nb.log\" ";
+  auto lines = splitLines(r.out);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  EXPECT_EQ(lines.size(), splitLines(runArgs({"--list", log}).out).size());
 }
 
 // The title list of the sample log, checked by hand once against the log.

@@ -55,7 +55,8 @@ bool isFullDisk(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG
 // FIFO or a device never blocks the program, then drops the flag.
 Result<int> openWith(const std::string& path, int flags, unsigned perm, OpenOptions options, bool writing) {
   if (int e = takeFault(FaultOp::Open)) return failPath(e, writing, path);
-  flags |= O_CLOEXEC;
+  // A terminal device opened by name must never become the controlling one.
+  flags |= O_CLOEXEC | O_NOCTTY;
   if (options.noFollow) flags |= O_NOFOLLOW;
   if (options.regularOnly) flags |= O_NONBLOCK;
   int fd;
@@ -355,6 +356,58 @@ std::string directoryOf(const std::string& path) {
 std::string fileNameOf(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string foldPath(std::string_view path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part == "..") {
+      std::size_t cut = out.rfind('/');
+      out.resize(cut == std::string::npos ? 0 : cut);
+    } else if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    i = j + 1;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
+Result<std::string> fullPathOf(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return foldPath(path);
+  auto cwd = currentDir();
+  if (!cwd) return Fail{cwd.error()};
+  return foldPath(*cwd + path);
+}
+
+std::string_view errorReason(const Error& e) {
+  switch (e.code) {
+    case ErrorCode::NotFound: return "No such file or directory";
+    case ErrorCode::AccessDenied:
+      if (e.sysErrno == EISDIR) return "Is a directory";
+      if (e.sysErrno == ELOOP) return "Is a symbolic link";
+      return "Permission denied";
+    case ErrorCode::WriteProtected: return "Read-only file system";
+    case ErrorCode::NotReady: return "Device not ready";
+    case ErrorCode::WriteFault: return "Write fault (input/output error)";
+    case ErrorCode::ReadFault: return "Read fault (input/output error)";
+    case ErrorCode::DiskFull: return "No space left on device";
+    case ErrorCode::TooLarge: return e.sysErrno == ENAMETOOLONG ? "File name too long" : "Too large";
+    case ErrorCode::OutOfMemory: return "Out of memory";
+    case ErrorCode::Exists: return "File exists";
+    case ErrorCode::Changed: return "Changed since it was read";
+    case ErrorCode::BadInput: return "Malformed contents";
+    case ErrorCode::NothingFound: return "Nothing found";
+    case ErrorCode::Cancelled: return "Cancelled";
+    case ErrorCode::LineTooLong: return "Line too long";
+    case ErrorCode::None:
+    case ErrorCode::Io: break;
+  }
+  return "Input/output error";
 }
 
 std::string padFileName(std::string_view name) {

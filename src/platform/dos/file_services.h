@@ -171,6 +171,17 @@ void removeTrailingSlash(std::string& path);
 std::string directoryOf(const std::string& path);
 // The part after the last '/'.
 std::string fileNameOf(const std::string& path);
+// "." parts, ".." parts (with the part before them) and doubled '/' folded
+// away by name, as "/a/./b/../c//" -> "/a/c"; "/" when nothing is left.
+// Symbolic links are not looked at: the path stays as the user named it.
+std::string foldPath(std::string_view path);
+// A relative path put behind the current directory, then folded. Fails as
+// currentDir.
+Result<std::string> fullPathOf(const std::string& path);
+
+// A short English reason for a failure of these calls, for messages on
+// standard error (the screen picks its own notices from the code).
+std::string_view errorReason(const Error& e);
 
 // The 12-character column of the file selector: base name (at most 8)
 // padded to 8, then '.' and the extension (at most 3) padded to 3, or four

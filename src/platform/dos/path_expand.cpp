@@ -1,35 +1,9 @@
 #include "platform/dos/path_expand.h"
 
-#include <vector>
-
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {
-namespace {
-
-// "/a/./b/../c//" -> "/a/c": the host's names are folded as the kernel
-// would, so that a path stored in KIRO.CFG names the file plainly.
-std::string foldPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    std::size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
-}  // namespace
 
 Status expandPath(std::string& path) {
   if (path.empty()) return failWith(ErrorCode::BadInput);
@@ -45,6 +19,7 @@ Status expandPath(std::string& path) {
     if (!cwd) return Fail{cwd.error()};
     full = *cwd + path;
   }
+  // Folded by name, so that a path stored in KIRO.CFG names the file plainly.
   full = foldPath(full);
   if (full == "/") {
     path = "/*";

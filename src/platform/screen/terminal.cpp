@@ -48,6 +48,7 @@ constexpr int signalSlots = 65;
 // a core dump): it gets the signal once the terminal is given back.
 struct sigaction previousActions[signalSlots];
 
+// Its own loop, not the file services': signal handlers call it, so it must stay async-signal-safe.
 void writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
