@@ -1,11 +1,17 @@
 #include "platform/dos/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/dos/system_paths.h"
 
@@ -84,6 +90,141 @@ Result<int> runShellCommand(const std::string& command, ChildTerminal terminal, 
 }
 
 Result<int> runShell() { return runHandedOver(nullptr, nullptr, ChildTerminal::HandOver, ChildStderr::Inherit); }
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// waitpid that gives up after `ms`: the status, or nothing while the child
+// still runs.
+std::optional<int> waitFor(pid_t pid, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    int status = 0;
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) return status;
+    if (w < 0 && errno != EINTR) return 0;  // already reaped elsewhere: nothing to wait for
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    struct timespec nap {0, 2'000'000};
+    ::nanosleep(&nap, nullptr);
+  }
+}
+
+// Ends the child's whole process group (the shell and what it started) and
+// reaps the child.
+void killGroup(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int exitStatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+Result<int> pipeToShellCommand(const std::string& command, std::string_view input, int stallMs) {
+  const std::string shell = comspecPath().empty() ? std::string("/bin/sh") : comspecPath();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return failFromErrno();
+  SigpipeIgnored noSigpipe;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return Fail{Error{errorCodeFromErrno(e, false), e}};
+  }
+  if (pid == 0) {
+    // An ignored signal stays ignored across exec: give the child SIGPIPE back.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    ::setpgid(0, 0);
+    ::dup2(fds[0], 0);
+    int nul = ::open("/dev/null", O_WRONLY);
+    if (nul >= 0) {
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+    }
+    const char* name = shell.c_str();
+    ::execl(name, name, "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);  // also here, so the group exists before any kill
+  ::close(fds[0]);
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  Status fed = writeWithinStall(fds[1], input, stallMs);
+  ::close(fds[1]);
+  if (!fed && fed.error().code == ErrorCode::NotReady) {
+    killGroup(pid);
+    return Fail{fed.error()};
+  }
+  std::optional<int> status = waitFor(pid, stallMs);
+  if (!status) {
+    killGroup(pid);
+    return failWith(ErrorCode::NotReady);
+  }
+  if (!fed) return Fail{fed.error()};
+  return exitStatusOf(*status);
+}
+
+Status writeWithinStall(int fd, std::string_view bytes, int stallMs) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return failWith(ErrorCode::WriteFault, EPIPE);
+    if (n < 0 && errno != EAGAIN) return failFromErrno(true);
+    // Any event, an error included, is left to the next write to tell.
+    struct pollfd p {fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, stallMs);
+    if (r == 0) return failWith(ErrorCode::NotReady);
+    if (r < 0 && errno != EINTR) return failFromErrno(true);
+  }
+  return ok();
+}
+
+std::string findOnPath(std::string_view name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    return isExecutableFile(path) ? path : std::string();
+  }
+  const char* env = std::getenv("PATH");
+  std::string_view dirs = env ? env : "/usr/bin:/bin";
+  while (true) {
+    std::size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    // An empty entry is the current directory, as for the shell.
+    std::string path = dir.empty() ? std::string(".") : std::string(dir);
+    path += '/';
+    path += name;
+    if (isExecutableFile(path)) return path;
+    if (colon == std::string_view::npos) return {};
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+SigpipeIgnored::SigpipeIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &old_);
+}
+
+SigpipeIgnored::~SigpipeIgnored() { ::sigaction(SIGPIPE, &old_, nullptr); }
 
 std::string shellQuote(const std::string& text) {
   std::string out = "'";

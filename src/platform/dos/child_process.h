@@ -1,6 +1,9 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -28,6 +31,40 @@ Result<int> runShellCommand(const std::string& command, ChildTerminal terminal =
 
 // Runs `comspecPath` alone: an interactive shell the user leaves with exit.
 Result<int> runShell();
+
+// Runs `comspecPath -c command` with `input` on its standard input and its
+// standard output and error on /dev/null, in a process group of its own and
+// without handing the terminal over (nothing it does reaches the screen).
+// SIGPIPE is ignored while the input is written. Fails WriteFault when the
+// child stops reading before the end of the input (it ended early),
+// NotReady when for `stallMs` it neither takes input nor ends (its process
+// group is killed), or as pipe and fork fail. Otherwise the child's exit
+// status (128 + the signal for a child ended by one).
+Result<int> pipeToShellCommand(const std::string& command, std::string_view input, int stallMs);
+
+// Writes all of `bytes` to the non-blocking `fd`, waiting at most `stallMs`
+// each time it takes nothing. Fails NotReady when that time runs out,
+// WriteFault when the reader has gone (EPIPE: SIGPIPE must be ignored
+// meanwhile, see SigpipeIgnored), or as write fails.
+Status writeWithinStall(int fd, std::string_view bytes, int stallMs);
+
+// Where the shell would find the program `name`: a name holding a '/' when
+// it is an executable file, else the first executable file of that name in
+// a PATH directory; "" when there is none.
+std::string findOnPath(std::string_view name);
+
+// Ignores SIGPIPE while it lives, so that a write to a pipe or FIFO whose
+// reader went away fails with EPIPE instead of ending the program.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored();
+  ~SigpipeIgnored();
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
 
 // `text` quoted for a POSIX shell as one word ('...' with embedded quotes
 // escaped), so a path with blanks or shell characters stays one argument.
