@@ -82,7 +82,8 @@ std::optional<KeyCode> ConsoleInput::takeCtrlArrow() {
   std::optional<KeyEvent> e = keySource().peek(0);
   if (!e || !(e->shift & CtrlHeld)) return std::nullopt;
   if (e->code != KeyLeft && e->code != KeyRight) return std::nullopt;
-  flushKeys();
+  // Only this key is taken: keys typed after it stay for the editor.
+  readKey();
   return e->code;
 }
 

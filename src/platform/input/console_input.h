@@ -22,7 +22,7 @@ class ConsoleInput {
   // One byte, waiting as long as it takes.
   std::uint8_t readWaiting();
   // With CTRL held and CTRL+LEFT or CTRL+RIGHT waiting in the key buffer:
-  // empties the buffer and returns KeyLeft or KeyRight.
+  // takes that key and returns KeyLeft or KeyRight.
   std::optional<KeyCode> takeCtrlArrow();
 
  private:

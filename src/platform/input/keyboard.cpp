@@ -116,19 +116,31 @@ std::optional<KeyCode> peekKey() {
   return e->code;
 }
 
-std::optional<KeyCode> pollKey(int timeoutMs) {
+std::optional<KeyEvent> pollKeyEvent(int timeoutMs) {
   presentScreen();
   std::optional<KeyEvent> e = pendingKey(timeoutMs < 0 ? waitStepMs() : std::min(timeoutMs, waitStepMs()));
-  if (!e) {
-    tickClock();
-    return std::nullopt;
-  }
+  if (!e) tickClock();
+  return e;
+}
+
+std::optional<KeyCode> pollKey(int timeoutMs) {
+  std::optional<KeyEvent> e = pollKeyEvent(timeoutMs);
+  if (!e) return std::nullopt;
   return e->code;
+}
+
+void takePeekedKey() {
+  if (keySource().peek(0)) takeKey();
 }
 
 void flushKeys() {
   keySource().flush();
   useLatches();
+}
+
+KeyCode readAnswerKey() {
+  flushKeys();
+  return readKey();
 }
 
 std::uint8_t shiftState() {
@@ -144,6 +156,8 @@ std::uint8_t shiftState() {
 
 void setShiftLatchHook(ShiftLatchHook hook) { latchHook = hook; }
 bool shiftLatched() { return shiftLatch; }
+bool grphLatched() { return grphLatch; }
+void dropGrphLatch() { grphLatch = false; }
 
 void clearKeyLatches() {
   shiftLatch = false;
@@ -159,7 +173,7 @@ std::optional<char> readCtrlLetter() {
       // With the terminal, a key without CTRL means CTRL is up again.
       if (!(e->shift & CtrlHeld)) return std::nullopt;
       char letter = static_cast<char>(charCode(e->code) + 0x60);
-      flushKeys();
+      takeKey();
       return letter;
     }
     if (!(shiftState() & CtrlHeld)) return std::nullopt;
@@ -178,7 +192,7 @@ std::optional<char> readGrphLetter() {
     }
     if (!(e->shift & GrphHeld)) return std::nullopt;
     char letter = letterForScanCode(scanCode(e->code));
-    flushKeys();
+    takeKey();
     if (letter) return letter;
   }
 }
@@ -206,7 +220,7 @@ KeyCode waitKey() {
       continue;
     }
     if (e->shift & CtrlHeld) continue;  // readCtrlLetter takes it
-    flushKeys();
+    takeKey();
     return e->code;
   }
 }

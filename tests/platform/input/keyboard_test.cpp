@@ -34,21 +34,31 @@ TEST_F(KeyboardTest, WaitKeyMapsTheCtrlAliases) {
   EXPECT_EQ(waitKey(), KeyReturn);
 }
 
-TEST_F(KeyboardTest, TakingAKeyDropsTheKeysTypedAhead) {
+// Keys typed ahead are all taken, in order; only the wait of a question or
+// a notice drops them (the sound form of the PC-98's flush on every key).
+TEST_F(KeyboardTest, KeysTypedAheadAreTakenInOrderUntilANoticeDropsThem) {
   keys.typeAhead({KeyDown, KeyDown, KeyDown}).key(KeyUp);
-  EXPECT_EQ(waitKey(), KeyDown);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(waitKey(), KeyDown);
   EXPECT_EQ(waitKey(), KeyUp);
 
-  // readKey takes only its own key.
   keys.typeAhead({KeyF1, KeyF2});
   EXPECT_EQ(readKey(), KeyF1);
   EXPECT_EQ(readKey(), KeyF2);
 
-  // The polling loops: peek, then flush and act on the peeked key.
+  // After the first key of a burst a notice appears: the rest of the burst
+  // does not answer it, the next key does.
   keys.typeAhead({keyForChar('a'), keyForChar('b')}).key(keyForChar('c'));
+  EXPECT_EQ(readKey(), keyForChar('a'));
+  EXPECT_EQ(readAnswerKey(), keyForChar('c'));
+  EXPECT_EQ(keys.remaining(), 0u);
+
+  // The polling loops: peek, then take the peeked key alone.
+  keys.typeAhead({keyForChar('a'), keyForChar('b')});
   ASSERT_EQ(peekKey(), keyForChar('a'));
+  takePeekedKey();
+  EXPECT_EQ(peekKey(), keyForChar('b'));
   flushKeys();
-  EXPECT_EQ(peekKey(), keyForChar('c'));
+  EXPECT_EQ(peekKey(), std::nullopt);
 }
 
 TEST_F(KeyboardTest, WaitsPresentTheScreen) {
