@@ -28,7 +28,6 @@ inline constexpr char textRewriteQuestion[] =
     "\x83\x8D\x83O\x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x8F"
     "C\x90\xB3\x82\xB5\x82\xDC\x82\xB7( Y or N ) --> [Y]";    // ログファイルを修正します( Y or N ) --> [Y]
-inline constexpr char textHelpCaption[] = "<< KIRO HELP >>";  // << KIRO HELP >>
 inline constexpr char prefixListPrompt[] =
     "\x94\xD4\x8D\x86\x82\xDC\x82\xBD\x82\xCD\x83R\x83}\x83\x93\x83h";  // 番号またはコマンド
 inline constexpr char prefixNoticeEnd[] =

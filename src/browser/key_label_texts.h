@@ -1,28 +1,27 @@
 #pragma once
 
-// The function-key labels, spelled as the PC-98 program shows them ("Boad"
-// and "Coment" included).
+#include "ui/key_label_row.h"
+
+// The function-key labels of the title list and the viewer, spelled as the
+// PC-98 program shows them ("Boad" and "Coment" included): the line of
+// screens of at most 25 rows, then the ten fields of taller ones.
 namespace kiro::key_label_text {
 
-// Screens of at most 25 rows: one text line at column 4 over the painted
-// button boxes; index = set - 1.
-inline constexpr const char* labelLines[5] = {
+inline constexpr KeyLabels titleList = {
     "Filer   Exec   Copy   Cut   Delete     Grep   Sort   Mode  Normal  Quit ",
-    "Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment",
-    "                                               ID    Ish   Print   Quit",
-    "                                       Jump   Back  Coment  Next   Root",
-    "                                                                    End ",
-};
-
-// Taller screens: ten 6-cell reverse fields per set.
-inline constexpr const char* labelFields[5][10] = {
     {"Filer ", " Exec ", " Copy ", " Cut  ", "Delete", " Grep ", " Sort ", " Mode ", "Normal", " Quit "},
-    {"Option", "Config", " User ", "Title ", " Tag  ", " Boad ", " Key  ", "  ID  ", " Date ", "Coment"},
-    {"      ", "      ", "      ", "      ", "      ", "      ", "  ID  ", " Ish  ", "Print ", " Quit "},
-    {"      ", "      ", "      ", "      ", "      ", " Jump ", " Back ", "Coment", " Next ", " Root "},
-    {"      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ", " End  "},
 };
-
-inline constexpr int fieldColumns[10] = {4, 11, 18, 25, 32, 42, 49, 56, 63, 70};
+inline constexpr KeyLabels titleListShift = {
+    "Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment",
+    {"Option", "Config", " User ", "Title ", " Tag  ", " Boad ", " Key  ", "  ID  ", " Date ", "Coment"},
+};
+inline constexpr KeyLabels viewer = {
+    "                                               ID    Ish   Print   Quit",
+    {"      ", "      ", "      ", "      ", "      ", "      ", "  ID  ", " Ish  ", "Print ", " Quit "},
+};
+inline constexpr KeyLabels viewerShift = {
+    "                                       Jump   Back  Coment  Next   Root",
+    {"      ", "      ", "      ", "      ", "      ", " Jump ", " Back ", "Coment", " Next ", " Root "},
+};
 
 }  // namespace kiro::key_label_text

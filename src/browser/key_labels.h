@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "ui/key_label_row.h"
+
 namespace kiro {
 
 // The five function-key label sets of the bottom row.
@@ -13,9 +15,11 @@ enum class KeyLabelSet : std::uint8_t {
   EndOnly = 5,  // nine blank fields and " End  " (settings screens, ID book)
 };
 
-// Draws `set` on the function-key row: one text line over the painted
-// button boxes on screens of at most 25 rows, ten reverse-video fields on
-// taller ones. Cannot fail.
+// The labels of `set`.
+const KeyLabels& keyLabels(KeyLabelSet set);
+
+// Draws `set` on the function-key row with the settings' style (the
+// widget's drawKeyLabelRow). Cannot fail.
 void drawKeyLabels(KeyLabelSet set);
 
 // Blanks the function-key row (80 cells, attribute 0xE1).

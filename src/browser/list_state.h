@@ -35,10 +35,4 @@ void placeCursor(std::uint32_t index);
 // lastPage for `recordCount` titles (0 for an empty list).
 void computeLastPage(std::uint32_t recordCount);
 
-// The notice of the title list's commands: beeps (unless beepOff), shows
-// `text` (Shift JIS) blinking in a framed window on rows 10 to 12, waits for
-// any key and closes the window. Cannot fail; without memory for the window
-// the text is still shown.
-void showMessageBox(const char* text);
-
 }  // namespace kiro

@@ -8,11 +8,13 @@
 #include "browser/browser_texts.h"
 #include "browser/key_labels.h"
 #include "browser/list_state.h"
-#include "browser/viewer_keys.h"
+#include "browser/viewer_commands.h"
 #include "config/settings.h"
 #include "logindex/title_store.h"
 #include "msgops/marks.h"
 #include "platform/screen/text_screen.h"
+#include "ui/command_key.h"
+#include "ui/help_window.h"
 
 namespace kiro {
 
@@ -88,6 +90,18 @@ bool drawPage(std::uint32_t firstShown) {
 MessageViewer::MessageViewer(TitleStore& store, LogReader& reader, ViewerHeader header)
     : store_(store), reader_(reader), header_(header) {}
 
+bool MessageViewer::meets(ViewerNeed need) const {
+  switch (need) {
+    case ViewerNeed::Nothing:
+      return true;
+    case ViewerNeed::AuthorId: {
+      const LineKind kind = store_.recordAt(index_).lineKind();
+      return kind == LineKind::BoardMessage || kind == LineKind::LibraryFile || kind == LineKind::Mail;
+    }
+  }
+  return false;
+}
+
 void MessageViewer::open(std::uint32_t index) {
   TextScreen& s = textScreen();
   index_ = index;
@@ -120,22 +134,23 @@ void MessageViewer::open(std::uint32_t index) {
   atEnd_ = drawPage(0);
 }
 
-void MessageViewer::scrollDown() {
+CommandOutcome MessageViewer::scrollDown() {
   if (firstShown_ == 0) {
     beepUnlessOff();
-    return;
+    return CommandOutcome::stay();
   }
   textScreen().smoothScroll(firstTextRow, lastTextRow(), -1);
   --firstShown_;
   drawLine(firstTextRow, firstShown_);
   if (firstShown_ == 0) beepUnlessOff();
   atEnd_ = firstShown_ + listState().rowsPerPage >= messageText().lineCount;
+  return CommandOutcome::stay();
 }
 
-void MessageViewer::scrollUp() {
+CommandOutcome MessageViewer::scrollUp() {
   if (atEnd_) {
     beepUnlessOff();
-    return;
+    return CommandOutcome::stay();
   }
   // The band's row below is part of an upward move: rows 5..last go up and
   // the last text row is left blank for the new line.
@@ -144,78 +159,109 @@ void MessageViewer::scrollUp() {
   const std::uint32_t next = std::min(firstShown_ + listState().rowsPerPage, lc - 1);
   ++firstShown_;
   atEnd_ = drawLine(lastTextRow(), next);
+  return CommandOutcome::stay();
 }
 
-void MessageViewer::pageForward() {
+CommandOutcome MessageViewer::pageForward() {
   if (!atEnd_) {
     firstShown_ += listState().rowsPerPage;
     atEnd_ = drawPage(firstShown_);
-    return;
+    return CommandOutcome::stay();
   }
   if (index_ + 1 >= store_.recordCount()) {
     beepUnlessOff();
-    return;
+    return CommandOutcome::stay();
   }
-  placeCursor(index_ + 1);
-  open(index_ + 1);
+  return CommandOutcome::open(index_ + 1);
 }
 
-void MessageViewer::pageBack() {
+CommandOutcome MessageViewer::pageBack() {
   if (firstShown_ == 0) {
     if (index_ == 0) {
       beepUnlessOff();
-      return;
+      return CommandOutcome::stay();
     }
-    placeCursor(index_ - 1);
-    open(index_ - 1);
-    return;
+    return CommandOutcome::open(index_ - 1);
   }
   const std::int64_t back = static_cast<std::int64_t>(firstShown_) - listState().rowsPerPage;
-  if (back > 0) {
-    firstShown_ = static_cast<std::uint32_t>(back);
-    atEnd_ = drawPage(firstShown_);
-  } else {
-    open(index_);
-  }
+  if (back <= 0) return CommandOutcome::open(index_);  // shown again from its first line
+  firstShown_ = static_cast<std::uint32_t>(back);
+  atEnd_ = drawPage(firstShown_);
+  return CommandOutcome::stay();
 }
 
-void MessageViewer::toTop() {
-  if (firstShown_ == 0) return;
+CommandOutcome MessageViewer::toTop() {
+  if (firstShown_ == 0) return CommandOutcome::stay();
   firstShown_ = 0;
-  atEnd_ = drawPage(0);
+  return CommandOutcome::redraw();
 }
 
-void MessageViewer::toEnd() {
-  if (atEnd_) return;
+CommandOutcome MessageViewer::toEnd() {
+  if (atEnd_) return CommandOutcome::stay();
   const std::uint32_t lc = messageText().lineCount;
   const std::uint32_t rpp = listState().rowsPerPage;
   firstShown_ = lc > rpp ? lc - rpp : 0;
-  atEnd_ = drawPage(firstShown_);
+  return CommandOutcome::redraw();
 }
 
-void MessageViewer::mark(bool deletion) {
+void MessageViewer::toggle(bool deletion) {
   TitleRecord& r = store_.recordAt(index_);
   const char m = deletion ? toggleDelete(r) : toggleMark(r);
   textScreen().putText(2, 1, accentAttr(), std::string_view(&m, 1));
 }
 
-ViewerExit MessageViewer::leave() {
-  if (optionOn(option::pirketCursor) && index_ + 1 < store_.recordCount()) placeCursor(index_ + 1);
-  return ViewerExit::Back;
+CommandOutcome MessageViewer::mark() {
+  toggle(false);
+  return CommandOutcome::stay();
 }
 
-ViewerExit MessageViewer::run(std::uint32_t index) {
+CommandOutcome MessageViewer::markDeleted() {
+  toggle(true);
+  return CommandOutcome::stay();
+}
+
+CommandOutcome MessageViewer::leave() {
+  if (optionOn(option::pirketCursor) && index_ + 1 < store_.recordCount()) placeCursor(index_ + 1);
+  return CommandOutcome::back();
+}
+
+CommandOutcome MessageViewer::help() {
+  HelpWindow h;
+  h.top = 7;
+  h.bottom = 19;
+  h.captionColumn = 32;
+  h.lines = browser_text::viewerHelp;
+  showHelpWindow(widgetStyle(), h);
+  return CommandOutcome::stay();
+}
+
+CommandOutcome MessageViewer::quit() { return confirmQuit() ? CommandOutcome::quit() : CommandOutcome::stay(); }
+
+CommandOutcome MessageViewer::run(std::uint32_t index) {
   placeCursor(index);
   open(index);
   for (;;) {
-    const BrowserKey k = takeBrowserKey(KeyLabelSet::Viewer, KeyLabelSet::ViewerShift);
-    if (k.grphLetter) continue;  // user commands: not built yet
-    if (auto exit = dispatchViewerKey(*this, k.code)) return *exit;
+    const CommandKey key =
+        takeCommandKey(widgetStyle(), keyLabels(KeyLabelSet::Viewer), keyLabels(KeyLabelSet::ViewerShift));
+    CommandOutcome o = runCommand(viewerCommands(), *this, key, widgetStyle());
+    switch (o.then) {
+      case Then::Stay:
+        break;
+      case Then::Redraw:
+        atEnd_ = drawPage(firstShown_);
+        break;
+      case Then::MoveTo:
+      case Then::Open:
+        // The list cursor goes with the message shown.
+        placeCursor(o.record);
+        open(o.record);
+        break;
+      case Then::Back:
+      case Then::Quit:
+      case Then::SwitchLog:
+        return o;
+    }
   }
-}
-
-void MessageViewer::help() {
-  showHelpWindow(7, 19, browser_text::viewerHelp, static_cast<int>(std::size(browser_text::viewerHelp)));
 }
 
 }  // namespace kiro

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "browser/title_browser.h"
+#include "ui/command.h"
 
-// The title list's screen and actions, driven by its key table.
+// The title list's screen, its state and the commands of its own keys; the
+// key table (list_commands.h) binds them and the other subsystems' commands
+// to their keys.
 namespace kiro {
 
-enum class ListAction : std::uint8_t {
-  Stay,
-  Quit,    // leave the list, ending the program
-  Switch,  // leave the list for the log in nextLogPath
+// What a title-list command needs before it may run: a column of the key
+// table.
+enum class ListNeed : std::uint8_t {
+  Nothing,
+  Titles,         // the list is not empty (a narrowing may leave none)
+  Marks,          // markedCount is not 0
+  TitlesToWrite,  // a record of the list is neither cut nor deleted
+  SortOrder,      // the list is sorted (sortOrder is not 0)
 };
 
 class TitleList {
@@ -18,26 +26,31 @@ class TitleList {
   explicit TitleList(const BrowserInput& in);
   BrowserOutcome run();
 
-  // One per key of the table.
-  ListAction cursorUp();
-  ListAction cursorDown();
-  ListAction nextPage();
-  ListAction previousPage();
-  ListAction firstTitle();
-  ListAction lastTitle();
-  ListAction markTitle();
-  ListAction deleteTitle();
-  ListAction openTitle();
-  ListAction help();
-  ListAction quit();
-  ListAction filer();
-  ListAction copyMarked();
-  ListAction cutMarked();
-  ListAction deleteMarkedTitles();
-  ListAction sort();
-  ListAction normal();
-  ListAction mode();
-  ListAction titleOutput();
+  // What the commands work on. The cursor title is cursorTitle()
+  // (list_state.h).
+  TitleStore& store() const { return in_.store; }
+  LogReader& reader() const { return in_.reader; }
+  const std::string& logPath() const { return in_.logPath; }
+  bool meets(ListNeed need) const;
+
+  // The commands of the list's own keys.
+  CommandOutcome cursorUp();
+  CommandOutcome cursorDown();
+  CommandOutcome nextPage();
+  CommandOutcome previousPage();
+  CommandOutcome firstTitle();
+  CommandOutcome lastTitle();
+  CommandOutcome markTitle();
+  CommandOutcome deleteTitle();
+  CommandOutcome openTitle();
+  CommandOutcome help();
+  CommandOutcome quit();
+  CommandOutcome filer();
+  CommandOutcome deleteMarkedTitles();
+  CommandOutcome sort();
+  CommandOutcome normal();
+  CommandOutcome mode();
+  CommandOutcome titleOutput();
 
   // Page drawing, also after commands.
   void redrawPage();
@@ -47,6 +60,12 @@ class TitleList {
   void drawTitleRow(std::uint32_t row);
   void setBar(bool on);
   void moveCursorTo(std::uint32_t row);
+  // The cursor on record `index`: only the bar moves when it is on the page
+  // shown, else that page is drawn.
+  void moveToRecord(std::uint32_t index);
+  // Shows record `index` in the viewer and redraws the list after it; the
+  // viewer's Quit or SwitchLog comes back, anything else as Stay.
+  CommandOutcome openInViewer(std::uint32_t index);
   // After the list was put back or narrowed: the cursor on the record with
   // `serial` among the records shown, else on the first title.
   void findAgain(std::uint32_t serial);
@@ -57,10 +76,6 @@ class TitleList {
   bool askRewrite(std::uint8_t& answer);
 
   const BrowserInput& in_;
-  BrowserOutcome outcome_;
 };
-
-// Acts on one key of the title list.
-ListAction dispatchListKey(TitleList& list, std::uint16_t key);
 
 }  // namespace kiro

@@ -7,7 +7,6 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
-#include "platform/sound/beep.h"
 
 namespace kiro {
 namespace {
@@ -239,8 +238,12 @@ void applyScreenAttributes() {
   }
 }
 
-void beepUnlessOff() {
-  if (!optionOn(option::beepOff)) beep();
+WidgetStyle widgetStyle() {
+  const Settings& s = settings();
+  return WidgetStyle{s.textAttr, s.accentAttr, s.titleAttr, optionOn(option::monochrome),
+                     optionOn(option::beepOff) ? MessageBeeps::Silent : MessageBeeps::Sound};
 }
+
+void beepUnlessOff() { messageBeep(widgetStyle()); }
 
 }  // namespace kiro

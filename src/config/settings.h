@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "ui/widget_style.h"
 
 // The settings record KIRO.CFG and the run-time options built from it and
 // the command line.
@@ -156,6 +157,9 @@ inline std::uint32_t& currentTitle() { return settings().config.currentTitle; }
 // beepOff. (The selector's, the editors', a wrong yes/no key's and the
 // critical-error prompt's beeps always sound and call beep() itself.)
 void beepUnlessOff();
+// The screen widgets' style as the settings have it now: the three
+// attributes, monochrome and the beepOff choice.
+WidgetStyle widgetStyle();
 
 // Puts the settings back to their state before start-up (defaults, options
 // cleared, file closed). For tests and a second start in one process.

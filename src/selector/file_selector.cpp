@@ -18,6 +18,7 @@
 #include "selector/file_entry.h"
 #include "selector/selector_texts.h"
 #include "platform/dos/path_expand.h"
+#include "ui/help_window.h"
 
 namespace kiro {
 namespace {
@@ -38,8 +39,6 @@ bool& selectorSortDescending() {
   return descending;
 }
 
-bool isReturn(KeyCode k) { return charCode(k) == 0x0D; }
-bool isEsc(KeyCode k) { return charCode(k) == 0x1B && scanCode(k) == ScanEsc; }
 bool isBs(KeyCode k) { return charCode(k) == 0x08 || scanCode(k) == ScanBs; }
 bool isLetterKey(KeyCode k, char letter) { return scanCode(k) == scanCodeForChar(static_cast<std::uint8_t>(letter)); }
 
@@ -302,13 +301,25 @@ class FileSelector {
   }
 
   bool help() {
-    WindowSave w = screen_.openWindow(WindowRect{50, 2, 78, 14, normal_});
-    if (!w) return false;
-    for (int i = 0; i < 10; ++i) screen_.putText(3 + i, 52, normal_, selector_text::helpLines[i]);
-    screen_.putText(13, 52, static_cast<std::uint8_t>(highlight_ | AttrBlink), selector_text::textAnyKey);
-    waitKey();
-    screen_.closeWindow(w);
-    return true;
+    HelpWindow h;
+    h.left = 50;
+    h.top = 2;
+    h.right = 78;
+    h.bottom = 14;
+    h.lineColumn = 52;
+    h.lines = selector_text::helpLines;
+    h.closingLine = selector_text::textAnyKey;
+    return showHelpWindow(style(), h);
+  }
+
+  // The selector writes with the caller's two attributes, frames in the
+  // first, and its beeps sound whatever beepOff says.
+  WidgetStyle style() const {
+    WidgetStyle s;
+    s.textAttr = normal_;
+    s.accentAttr = highlight_;
+    s.titleAttr = normal_;
+    return s;
   }
 
   // The sort dialog's six choices: F E S T for the keys, U D for the order.
@@ -356,7 +367,7 @@ class FileSelector {
           keyAt = (keyAt + 3) % 4;
         } else if (scan == ScanDown || scan == ScanRight) {
           keyAt = (keyAt + 1) % 4;
-        } else if (isReturn(k)) {
+        } else if (isReturnKey(k)) {
           taken = keyAt;
         } else if (isLetterKey(k, 'F')) {
           taken = 0;
@@ -366,7 +377,7 @@ class FileSelector {
           taken = 2;
         } else if (isLetterKey(k, 'T')) {
           taken = 3;
-        } else if (isEsc(k)) {
+        } else if (isEscKey(k)) {
           screen_.closeWindow(w);
           return;
         }
@@ -386,13 +397,13 @@ class FileSelector {
         std::uint8_t scan = scanCode(k);
         if (scan == ScanUp || scan == ScanDown || scan == ScanLeft || scan == ScanRight) {
           orderAt = 1 - orderAt;
-        } else if (isReturn(k)) {
+        } else if (isReturnKey(k)) {
           order = orderAt;
         } else if (isLetterKey(k, 'U')) {
           order = 0;
         } else if (isLetterKey(k, 'D')) {
           order = 1;
-        } else if (isEsc(k)) {
+        } else if (isEscKey(k)) {
           selectorSortDescending() = orderAt == 1;
           orderChosen = orderAt;
           backToKeys = true;
@@ -475,10 +486,10 @@ class FileSelector {
         toRoot();
       } else if (isLetterKey(k, 'S') && charCode(k) != 0 && entryCount_ > 0) {
         sortDialog();
-      } else if (isEsc(k)) {
+      } else if (isEscKey(k)) {
         close();
         return failWith(ErrorCode::Cancelled);
-      } else if (isReturn(k) && entryCount_ > 0) {
+      } else if (isReturnKey(k) && entryCount_ > 0) {
         std::string chosen;
         if (select(chosen) == Step::Chosen) {
           close();

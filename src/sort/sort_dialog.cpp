@@ -9,6 +9,8 @@
 #include "platform/screen/text_screen.h"
 #include "sort/sort_texts.h"
 #include "sort/title_sort.h"
+#include "ui/message_box.h"
+#include "ui/progress_window.h"
 
 namespace kiro {
 namespace {
@@ -18,18 +20,11 @@ constexpr std::uint8_t orderColumn = 40;
 constexpr std::uint8_t firstChoiceRow = 9;
 constexpr std::uint8_t logOrderRow = 14;  // "解除"
 
-bool isReturn(KeyCode k) { return charCode(k) == 0x0D; }
-bool isEsc(KeyCode k) { return charCode(k) == 0x1B && scanCode(k) == ScanEsc; }
-
 // The notice of a window that could not be had, in a smaller window.
 void memoryNotice() {
-  Settings& s = settings();
-  TextScreen& screen = textScreen();
-  beepUnlessOff();
-  WindowSave w = screen.openWindow(WindowRect{22, 10, 57, 12, s.accentAttr});
-  screen.putText(11, 24, s.accentAttr, sort_text::textNoMemory);
-  readKey();
-  screen.closeWindow(w);
+  NoticeBox box{22, 57, 24};
+  box.frame = NoticeFrame::Accent;
+  showNotice(widgetStyle(), box, sort_text::textNoMemory);
 }
 
 enum class Confirm : std::uint8_t { Start, Back, Cancel };
@@ -41,10 +36,12 @@ Confirm confirmStart() {
   screen.putText(16, 20, s.textAttr, sort_text::textStartQuestion);
   screen.setCursorPos(16, 54);
   screen.setCursorShape(CursorBlink::Normal, CursorForm::Block);
+  // A question: keys typed before it appeared do not answer it.
+  flushKeys();
   Confirm answer;
   for (;;) {
     KeyCode k = waitKey();
-    if (scanCode(k) == ScanY || isReturn(k)) {
+    if (scanCode(k) == ScanY || isReturnKey(k)) {
       answer = Confirm::Start;
       break;
     }
@@ -52,7 +49,7 @@ Confirm confirmStart() {
       answer = Confirm::Back;
       break;
     }
-    if (isEsc(k)) {
+    if (isEscKey(k)) {
       answer = Confirm::Cancel;
       break;
     }
@@ -84,13 +81,13 @@ ChosenItem chooseItem(std::uint8_t column, std::uint8_t firstRow, std::uint8_t c
       row = row == firstRow ? lastRow : static_cast<std::uint8_t>(row - 1);
     } else if (scan == ScanDown) {
       row = row == lastRow ? firstRow : static_cast<std::uint8_t>(row + 1);
-    } else if (isReturn(k) || scan == ScanLeft || scan == ScanRight) {
+    } else if (isReturnKey(k) || scan == ScanLeft || scan == ScanRight) {
       screen.putText(row, column, s.accentAttr, sort_text::markOn);
       result.accepted = true;
       result.row = row;
       result.key = k;
       return result;
-    } else if (isEsc(k)) {
+    } else if (isEscKey(k)) {
       result.row = row;
       return result;
     }
@@ -126,7 +123,7 @@ SortDialogResult sortDialog(TitleStore& store) {
         return SortDialogResult::Cancelled;
       }
       orderRow = order.row;
-      if (!isReturn(order.key)) continue;  // LEFT or RIGHT: back to the keys
+      if (!isReturnKey(order.key)) continue;  // LEFT or RIGHT: back to the keys
     }
     Confirm c = confirmStart();
     if (c == Confirm::Cancel) {
@@ -156,7 +153,7 @@ SortDialogResult sortDialog(TitleStore& store) {
   // order keeps the value set above.
   beepUnlessOff();
   screen.putText(18, 25, s.accentAttr, sort_text::textNoWorkFile);
-  readKey();
+  readAnswerKey();
   screen.closeWindow(window);
   deleteFile(sortWorkFilePath());
   return SortDialogResult::Cancelled;
@@ -165,15 +162,10 @@ SortDialogResult sortDialog(TitleStore& store) {
 SortDialogResult sortDialog() { return sortDialog(titleStore()); }
 
 bool releaseSortOrder(TitleStore& store) {
-  Settings& s = settings();
-  TextScreen& screen = textScreen();
-  WindowSave window = screen.openWindow(WindowRect{31, 10, 48, 12, s.titleAttr});
-  if (!window) return false;
-  screen.putText(11, 34, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::textSearching);
-  presentScreen();
+  ProgressWindow searching(widgetStyle(), 31, 48, 34, sort_text::textSearching);
+  if (!searching) return false;
   bool back = static_cast<bool>(restoreOrder(store, 0));
   if (back) sortOrder() = SortOrderLog;
-  screen.closeWindow(window);
   return back;
 }
 

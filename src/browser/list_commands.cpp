@@ -1,0 +1,79 @@
+#include "browser/list_commands.h"
+
+#include "browser/browser_texts.h"
+#include "platform/input/keyboard.h"
+
+namespace kiro {
+
+namespace {
+
+using N = ListNeed;
+using Row = CommandRow<TitleList, ListNeed>;
+
+// The commands that come with later work (copy and cut, the commands and
+// user commands, Grep and its searches, narrowing, the settings screens):
+// their keys do nothing yet, past their needs.
+CommandOutcome notBuilt(TitleList&) { return CommandOutcome::stay(); }
+
+// GRPH + letter: the user command of that letter, run on the cursor title;
+// not built yet, so the letter is dropped.
+CommandOutcome userCommand(TitleList&, char) { return CommandOutcome::stay(); }
+
+// F12: the list of user commands to choose from; not built yet, so GRPH is
+// let go and the next key comes as it is.
+CommandOutcome userCommandList(TitleList&) {
+  dropGrphLatch();
+  return CommandOutcome::stay();
+}
+
+constexpr Refusal noCopyMarks{browser_text::textNoCopyMarks, true};
+constexpr Refusal noCutMarks{browser_text::textNoCutMarks, true};
+constexpr Refusal noDeleteMarks{browser_text::textNoDeleteMarks};
+constexpr Refusal noTitlesToWrite{browser_text::textNoTitlesToWrite};
+
+// INS and every key not listed do nothing.
+constexpr Row rows[] = {
+    {KeyUp, N::Titles, {}, member<&TitleList::cursorUp>},
+    {KeyDown, N::Titles, {}, member<&TitleList::cursorDown>},
+    {KeyRollUp, N::Nothing, {}, member<&TitleList::nextPage>},
+    {KeyRight, N::Nothing, {}, member<&TitleList::nextPage>},
+    {KeyRollDown, N::Nothing, {}, member<&TitleList::previousPage>},
+    {KeyLeft, N::Nothing, {}, member<&TitleList::previousPage>},
+    {KeyHome, N::Titles, {}, member<&TitleList::firstTitle>},
+    {KeyClr, N::Titles, {}, member<&TitleList::lastTitle>},
+    {KeySpace, N::Titles, {}, member<&TitleList::markTitle>},
+    {KeyDel, N::Titles, {}, member<&TitleList::deleteTitle>},
+    {KeyShiftDown, N::Titles, {}, notBuilt},  // the next message holding the Grep key
+    {KeyShiftUp, N::Titles, {}, notBuilt},    // the previous one
+    {KeyReturn, N::Titles, {}, member<&TitleList::openTitle>},
+    {KeyHelp, N::Nothing, {}, member<&TitleList::help>},
+    {KeyEsc, N::Nothing, {}, member<&TitleList::quit>},
+    {KeyF1, N::Nothing, {}, member<&TitleList::filer>},
+    {KeyF2, N::Nothing, {}, notBuilt},  // Exec: a command line for the shell
+    {KeyF3, N::Marks, noCopyMarks, notBuilt},
+    {KeyF4, N::Marks, noCutMarks, notBuilt},
+    {KeyF5, N::Marks, noDeleteMarks, member<&TitleList::deleteMarkedTitles>},
+    {KeyF6, N::Titles, {}, notBuilt},  // Grep
+    {KeyF7, N::Nothing, {}, member<&TitleList::sort>},
+    {KeyF8, N::Nothing, {}, member<&TitleList::mode>},
+    {KeyF9, N::SortOrder, {}, member<&TitleList::normal>},
+    {KeyF10, N::Nothing, {}, member<&TitleList::quit>},
+    {KeyShiftF1, N::Nothing, {}, notBuilt},  // the start-up options screen
+    {KeyShiftF2, N::Nothing, {}, notBuilt},  // the KIRO.CFG screen
+    {KeyShiftF3, N::Nothing, {}, notBuilt},  // the user-command screen
+    {KeyShiftF4, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
+    {KeyShiftF5, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
+    {KeyShiftF6, N::Titles, {}, notBuilt},   // narrowing: Boad
+    {KeyShiftF7, N::Titles, {}, notBuilt},   // Key
+    {KeyShiftF8, N::Titles, {}, notBuilt},   // ID
+    {KeyShiftF9, N::Titles, {}, notBuilt},   // Date
+    {KeyShiftF10, N::Titles, {}, notBuilt},  // Coment
+};
+
+constexpr ListCommandTable table = {rows, userCommand, userCommandList};
+
+}  // namespace
+
+const ListCommandTable& listCommands() { return table; }
+
+}  // namespace kiro

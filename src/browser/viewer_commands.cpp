@@ -1,0 +1,60 @@
+#include "browser/viewer_commands.h"
+
+#include "platform/input/keyboard.h"
+
+namespace kiro {
+
+namespace {
+
+using N = ViewerNeed;
+using Row = CommandRow<MessageViewer, ViewerNeed>;
+
+// The commands that come with later work (the ID book, the decoder,
+// printing, the editor, the comment chains): their keys do nothing yet.
+CommandOutcome notBuilt(MessageViewer&) { return CommandOutcome::stay(); }
+
+// GRPH + letter: the user command of that letter, run on the message shown;
+// not built yet, so the letter is dropped.
+CommandOutcome userCommand(MessageViewer&, char) { return CommandOutcome::stay(); }
+
+// F12: the list of user commands to choose from; not built yet, so GRPH is
+// let go and the next key comes as it is.
+CommandOutcome userCommandList(MessageViewer&) {
+  dropGrphLatch();
+  return CommandOutcome::stay();
+}
+
+// Every key not listed (f1 to f6 among them) does nothing.
+constexpr Row rows[] = {
+    {KeyUp, N::Nothing, {}, member<&MessageViewer::scrollDown>},
+    {KeyDown, N::Nothing, {}, member<&MessageViewer::scrollUp>},
+    {KeyRollUp, N::Nothing, {}, member<&MessageViewer::pageForward>},
+    {KeyRight, N::Nothing, {}, member<&MessageViewer::pageForward>},
+    {KeyRollDown, N::Nothing, {}, member<&MessageViewer::pageBack>},
+    {KeyLeft, N::Nothing, {}, member<&MessageViewer::pageBack>},
+    {KeyHome, N::Nothing, {}, member<&MessageViewer::toTop>},
+    {KeyClr, N::Nothing, {}, member<&MessageViewer::toEnd>},
+    {KeySpace, N::Nothing, {}, member<&MessageViewer::mark>},
+    {KeyDel, N::Nothing, {}, member<&MessageViewer::markDeleted>},
+    {KeyEsc, N::Nothing, {}, member<&MessageViewer::leave>},
+    {KeyReturn, N::Nothing, {}, member<&MessageViewer::leave>},
+    {KeyShiftReturn, N::Nothing, {}, notBuilt},  // the editor on a quoted response
+    {KeyHelp, N::Nothing, {}, member<&MessageViewer::help>},
+    {KeyF7, N::AuthorId, {}, notBuilt},  // the ID book on the author
+    {KeyF8, N::Nothing, {}, notBuilt},   // the ish decoder
+    {KeyF9, N::Nothing, {}, notBuilt},   // printing
+    {KeyF10, N::Nothing, {}, member<&MessageViewer::quit>},
+    {KeyShiftF6, N::Nothing, {}, notBuilt},   // Jump
+    {KeyShiftF7, N::Nothing, {}, notBuilt},   // Back
+    {KeyShiftF8, N::Nothing, {}, notBuilt},   // Coment
+    {KeyShiftF9, N::Nothing, {}, notBuilt},   // Next
+    {KeyShiftF10, N::Nothing, {}, notBuilt},  // Root
+};
+
+constexpr ViewerCommandTable table = {rows, userCommand, userCommandList};
+
+}  // namespace
+
+const ViewerCommandTable& viewerCommands() { return table; }
+
+}  // namespace kiro

@@ -1,0 +1,29 @@
+#include "ui/key_label_row.h"
+
+#include "platform/screen/text_screen.h"
+
+namespace kiro {
+
+namespace {
+constexpr int fieldColumns[10] = {4, 11, 18, 25, 32, 42, 49, 56, 63, 70};
+}  // namespace
+
+int keyLabelRow() { return screenRows() - 1; }
+
+void clearKeyLabelRow() { textScreen().clearCells(keyLabelRow(), 0, screenColumns, AttrWhite); }
+
+void drawKeyLabelRow(const WidgetStyle& style, const KeyLabels& labels) {
+  TextScreen& s = textScreen();
+  const int row = keyLabelRow();
+  // The row is blanked first so a shorter set never keeps a letter of the
+  // one shown before it.
+  clearKeyLabelRow();
+  if (row < 25) {
+    s.putText(row, 4, style.textAttr, labels.line);
+    return;
+  }
+  const std::uint8_t attr = style.monochrome ? 0xE5 : 0x25;
+  for (int i = 0; i < 10; ++i) s.putText(row, fieldColumns[i], attr, labels.fields[i]);
+}
+
+}  // namespace kiro

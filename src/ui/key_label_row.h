@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/widget_style.h"
+
+// The function-key label row, the bottom row of the screen.
+namespace kiro {
+
+// One set of labels for f1 to f10.
+struct KeyLabels {
+  // Screens of at most 25 rows: one text line at column 4, over the button
+  // boxes painted on the graphics plane.
+  const char* line;
+  // Taller screens: ten 6-cell fields in reverse video.
+  const char* fields[10];
+};
+
+// The set of the settings screens and the ID book: nine blank fields and
+// " End  " for f10.
+inline constexpr KeyLabels endOnlyLabels = {
+    "                                                                    End ",
+    {"      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ", "      ", " End  "},
+};
+
+// The row the labels stand on: the screen's last (fkeyRow).
+int keyLabelRow();
+
+// Blanks the label row and draws `labels`: the line in textAttr on screens
+// of at most 25 rows, else the fields at columns 4, 11, 18, 25, 32, 42, 49,
+// 56, 63 and 70 in blue reverse (25h; E5h, white, in monochrome). Cannot
+// fail.
+void drawKeyLabelRow(const WidgetStyle& style, const KeyLabels& labels);
+
+// Blanks the label row (80 cells, attribute E1h).
+void clearKeyLabelRow();
+
+}  // namespace kiro
