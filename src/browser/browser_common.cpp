@@ -4,6 +4,7 @@
 #include "browser/browser_texts.h"
 #include "config/settings.h"
 #include "platform/screen/text_screen.h"
+#include "ui/help_window.h"
 #include "ui/question.h"
 
 namespace kiro {
@@ -24,12 +25,22 @@ void drawPositionFields(std::uint32_t position, std::string_view recordCountText
   s.putText(2, 54, titleAttr(), browser_text::textTitles);
 }
 
-bool confirmQuit() {
+CommandOutcome confirmQuit() {
   if (optionOn(option::noQuitQuery)) {
     beepUnlessOff();
-    return true;
+    return CommandOutcome::quit();
   }
-  return askInWindow(widgetStyle(), QuestionBox{19, 60, 21, 56}, browser_text::textQuitQuestion);
+  const bool yes = askInWindow(widgetStyle(), QuestionBox{19, 60, 21, 56}, browser_text::textQuitQuestion);
+  return yes ? CommandOutcome::quit() : CommandOutcome::stay();
+}
+
+void showScreenHelp(std::uint8_t top, std::uint8_t bottom, std::span<const char* const> lines) {
+  HelpWindow h;
+  h.top = top;
+  h.bottom = bottom;
+  h.captionColumn = 32;
+  h.lines = lines;
+  showHelpWindow(widgetStyle(), h);
 }
 
 int cellsOfChar(const unsigned char* s) {

@@ -14,7 +14,6 @@
 #include "msgops/marks.h"
 #include "platform/screen/text_screen.h"
 #include "ui/command_key.h"
-#include "ui/help_window.h"
 
 namespace kiro {
 
@@ -226,16 +225,11 @@ CommandOutcome MessageViewer::leave() {
 }
 
 CommandOutcome MessageViewer::help() {
-  HelpWindow h;
-  h.top = 7;
-  h.bottom = 19;
-  h.captionColumn = 32;
-  h.lines = browser_text::viewerHelp;
-  showHelpWindow(widgetStyle(), h);
+  showScreenHelp(7, 19, browser_text::viewerHelp);
   return CommandOutcome::stay();
 }
 
-CommandOutcome MessageViewer::quit() { return confirmQuit() ? CommandOutcome::quit() : CommandOutcome::stay(); }
+CommandOutcome MessageViewer::quit() { return confirmQuit(); }
 
 CommandOutcome MessageViewer::run(std::uint32_t index) {
   placeCursor(index);

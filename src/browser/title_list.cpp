@@ -20,7 +20,6 @@
 #include "sort/sort_dialog.h"
 #include "sort/title_sort.h"
 #include "ui/command_key.h"
-#include "ui/help_window.h"
 #include "ui/question.h"
 
 namespace kiro {
@@ -210,16 +209,11 @@ CommandOutcome TitleList::openInViewer(std::uint32_t index) {
 }
 
 CommandOutcome TitleList::help() {
-  HelpWindow h;
-  h.top = 6;
-  h.bottom = 20;
-  h.captionColumn = 32;
-  h.lines = browser_text::listHelp;
-  showHelpWindow(widgetStyle(), h);
+  showScreenHelp(6, 20, browser_text::listHelp);
   return CommandOutcome::stay();
 }
 
-CommandOutcome TitleList::quit() { return confirmQuit() ? CommandOutcome::quit() : CommandOutcome::stay(); }
+CommandOutcome TitleList::quit() { return confirmQuit(); }
 
 CommandOutcome TitleList::filer() {
   TextScreen& s = textScreen();
@@ -290,8 +284,7 @@ bool TitleList::askRewrite(std::uint8_t& answer) {
     return true;
   }
   clearKeyLabels();
-  const Reply reply =
-      askWithCancel(widgetStyle(), QuestionBox{17, 62, 19, 59}, browser_text::textRewriteQuestion);
+  const Reply reply = askWithCancel(widgetStyle(), QuestionBox{17, 62, 19, 59}, browser_text::textRewriteQuestion);
   if (reply == Reply::Cancel) return false;
   answer = reply == Reply::Yes ? RewriteAnswerRewrite : RewriteAnswerLeave;
   settings().session.optionFlags &= static_cast<std::uint8_t>(~option::resume);
@@ -318,8 +311,8 @@ BrowserOutcome TitleList::run() {
   drawHeader();
   redrawPage();
   for (;;) {
-    const CommandKey key = takeCommandKey(widgetStyle(), keyLabels(KeyLabelSet::TitleList),
-                                          keyLabels(KeyLabelSet::TitleListShift));
+    const CommandKey key =
+        takeCommandKey(widgetStyle(), keyLabels(KeyLabelSet::TitleList), keyLabels(KeyLabelSet::TitleListShift));
     CommandOutcome o = runCommand(listCommands(), *this, key, widgetStyle());
     if (o.then == Then::Open) o = openInViewer(o.record);
     switch (o.then) {

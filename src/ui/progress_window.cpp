@@ -4,8 +4,8 @@
 
 namespace kiro {
 
-ProgressWindow::ProgressWindow(const WidgetStyle& style, std::uint8_t left, std::uint8_t right,
-                               std::uint8_t textColumn, std::string_view text) {
+ProgressWindow::ProgressWindow(const WidgetStyle& style, std::uint8_t left, std::uint8_t right, std::uint8_t textColumn,
+                               std::string_view text) {
   TextScreen& s = textScreen();
   window_ = s.openWindow(WindowRect{left, 10, right, 12, style.titleAttr});
   if (!window_) return;

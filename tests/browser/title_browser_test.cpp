@@ -8,6 +8,7 @@
 
 #include "browser/message_viewer.h"
 #include "browser_fixture.h"
+#include "platform/input/key_sequences.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/terminal_renderer.h"
 
@@ -99,6 +100,37 @@ TEST_F(TitleBrowserTest, SpaceAndDelToggleAndMoveDownWithinThePage) {
   EXPECT_EQ(display.text(4, 1, 1), " ");
   EXPECT_EQ(display.text(5, 1, 1), "D");
   EXPECT_EQ(display.text(8, 1, 1), " ");
+}
+
+// Every key of a burst counts: five DOWN move five rows, three DEL delete
+// three messages; the burst after F10 does not answer the quit question.
+TEST_F(TitleBrowserTest, KeysTypedAheadAllCountButDoNotAnswerAQuestion) {
+  makeLog(10);
+  keys.typeAhead({KeyDown, KeyDown, KeyDown, KeyDown, KeyDown});
+  keys.typeAhead({KeyDel, KeyDel, KeyDel});
+  keys.typeAhead({KeyF10, makeKey(ScanY, 'y'), makeKey(ScanY, 'y')});
+  keys.keys({makeKey(ScanN, 'n'), KeyF10, makeKey(ScanY, 'y'), makeKey(ScanN, 'n')});
+  const BrowserOutcome out = run();
+  EXPECT_EQ(out.continuation, Continuation::Quit);
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+  EXPECT_EQ(deletedCount(), 3u);
+  for (std::uint32_t i = 0; i < 10; ++i)
+    EXPECT_EQ(log->store.recordAt(i).flags, i >= 5 && i < 8 ? FlagDeleted : 0) << i;
+  EXPECT_EQ(cursorTitle(), 8u);
+  EXPECT_EQ(keys.remaining(), 0u);
+}
+
+// The user commands are not built yet: GRPH + letter does nothing, and F12
+// lets the next key come as it is.
+TEST_F(TitleBrowserTest, GrphLettersAndTheGrphListDoNothingYet) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(3);
+  keys.grph('d').grph('x');
+  keys.keys({KeyGrph, KeyDown, KeyGrph, keyForChar('x'), KeyDown, KeyF10});
+  run();
+  EXPECT_EQ(cursorTitle(), 2u);
+  EXPECT_EQ(markedCount() + deletedCount(), 0u);
+  EXPECT_EQ(keys.remaining(), 0u);
 }
 
 TEST_F(TitleBrowserTest, CommandsThatNeedMarksOnlyShowTheirNotice) {

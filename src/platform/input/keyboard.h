@@ -79,23 +79,24 @@ void dropGrphLatch();
 void clearKeyLatches();
 
 // With CTRL held: waits until a key comes or CTRL is released; a CTRL+letter
-// is taken and gives its lower-case letter 'a'..'z' (character code + 60h). Empty ("not held") when CTRL is not held or was released. A key
-// whose character code + 60h is no letter gives that byte all the same, as
-// the PC-98 does; callers compare letters.
+// is taken and gives its lower-case letter 'a'..'z' (character code + 60h).
+// Empty ("not held") when CTRL is not held or was released. A key whose
+// character code + 60h is no letter gives that byte all the same, as the
+// PC-98 does; callers compare letters.
 std::optional<char> readCtrlLetter();
 
 // While GRPH is held (Alt+letter, or F12 then a letter): the upper-case
 // letter 'A'..'Z' of the letter key pressed, found by scan code, the key
-// taken. Other keys are dropped one by one while GRPH stays held. Empty ("not held")
-// when GRPH is not, or no longer, held (a key without GRPH after F12 ends it
-// and is dropped).
+// taken. Other keys are dropped one by one while GRPH stays held. Empty
+// ("not held") when GRPH is not, or no longer, held (a key without GRPH
+// after F12 ends it and is dropped).
 std::optional<char> readGrphLetter();
 
 // The yes/no question: drops the keys typed ahead, then with a block cursor
-// at (row, column) reads keys until Y or
-// RETURN (yes) or N or ESC (no) by scan code, so any case and keyboard mode
-// answer; any other key beeps (always, whatever beepOff says) and is ignored.
-// Writes 'Y' or 'N' at (row, column) with attr, turns the cursor off.
+// at (row, column) reads keys until Y or RETURN (yes) or N or ESC (no) by
+// scan code, so any case and keyboard mode answer; any other key beeps
+// (always, whatever beepOff says) and is ignored. Writes 'Y' or 'N' at
+// (row, column) with attr, turns the cursor off.
 bool askYesNo(int row, int column, std::uint8_t attr);
 
 // Wait granularity: the clock is ticked at least this often while a wait
