@@ -63,7 +63,7 @@ void showLogNotice(std::string_view text) {
   ts.putText(8, 20, s.accentAttr, text);
   ts.putText(10, 27, s.textAttr, session_texts::pressAnyKey);
   beepUnlessOff();
-  waitKey();
+  readAnswerKey();  // keys typed before the notice came do not dismiss it
   ts.clearScreen();
 }
 
