@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/sjis_text.h"
 #include "config/critical_prompt.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/file_services.h"
@@ -12,6 +13,14 @@ namespace kiro {
 namespace {
 
 constexpr const char* configFileName = "KIRO.CFG";
+
+// The notices of a save that did not happen (Shift JIS).
+constexpr std::string_view readOnlyNotice =  // "KIRO.CFG は書込禁止のため保存しません"
+    "KIRO.CFG \x82\xCD\x8F\x91\x8D\x9E\x8B\xD6\x8E~\x82\xCC\x82\xBD\x82\xDF\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+constexpr std::string_view notOneRecordNotice =  // "KIRO.CFG の長さが違うため保存しません"
+    "KIRO.CFG \x82\xCC\x92\xB7\x82\xB3\x82\xAA\x88\xE1\x82\xA4\x82\xBD\x82\xDF\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB9\x82\xF1";
+constexpr std::string_view notSavedNotice =  // "KIRO.CFG を保存できませんでした"
+    "KIRO.CFG \x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 
 void putU16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -98,17 +107,13 @@ void mergeOptions(Settings& s) {
   if (o.titleColumn == TitleColumnUnset) o.titleColumn = c.optTitleColumn;
 }
 
-Status createWithDefaults(Settings& s) {
-  auto fd = createFile(s.configPath, CreateMode::Exclusive, 0600);
-  if (!fd) return Fail{fd.error()};
-  ConfigBytes bytes = encodeConfig(s.config);
-  if (auto w = writeAll(*fd, bytes.data(), bytes.size()); !w) {
-    int f = *fd;
-    closeFile(f);
-    return w;
-  }
-  s.configFd = *fd;
-  return ok();
+std::string_view recordBytes(const ConfigBytes& b) {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+Fail withProblem(Settings& s, const std::string& reason, Error e) {
+  s.problem = s.configPath + ": " + reason;
+  return Fail{e};
 }
 
 }  // namespace
@@ -130,7 +135,10 @@ ConfigRecord defaultConfig() {
 ConfigBytes encodeConfig(const ConfigRecord& rec) {
   ConfigBytes out{};
   ConfigRecord r = rec;
-  forEachField(r, [&](Field f, auto& field) { std::memcpy(out.data() + f.offset, &field[0], f.width); });
+  forEachField(r, [&](Field f, auto& field) {
+    if (f.text) copyTextField(out.data() + f.offset, &field[0], f.width);
+    else std::memcpy(out.data() + f.offset, &field[0], f.width);
+  });
   putU16(out.data() + cfg::resumeLogTime, r.resumeLogTime);
   putU16(out.data() + cfg::resumeLogDate, r.resumeLogDate);
   putU32(out.data() + cfg::currentTitle, r.currentTitle);
@@ -145,13 +153,35 @@ void decodeConfig(const std::uint8_t* bytes, std::size_t length, ConfigRecord& r
   if (length > cfg::recordSize) length = cfg::recordSize;
   if (length > 0) std::memcpy(full.data(), bytes, length);
   forEachField(r, [&](Field f, auto& field) {
-    std::memcpy(&field[0], full.data() + f.offset, f.width);
-    if (f.text) field[f.width - 1] = 0;
+    if (f.text) copyTextField(&field[0], full.data() + f.offset, f.width);
+    else std::memcpy(&field[0], full.data() + f.offset, f.width);
   });
   r.resumeLogTime = getU16(full.data() + cfg::resumeLogTime);
   r.resumeLogDate = getU16(full.data() + cfg::resumeLogDate);
   r.currentTitle = getU32(full.data() + cfg::currentTitle);
   for (std::size_t off : singleBytes) *byteFields(r, off) = full[off];
+}
+
+void copyTextField(void* dst, const void* src, std::size_t width) {
+  const auto* from = static_cast<const std::uint8_t*>(src);
+  auto* to = static_cast<std::uint8_t*>(dst);
+  std::size_t n = 0;
+  while (n + 1 < width && from[n] != 0) ++n;
+  std::memmove(to, from, n);
+  std::memset(to + n, 0, width - n);
+}
+
+void tidyConfigAfterEdit(ConfigRecord& r) {
+  r.pcvanId[cfg::pcvanIdWidth - 1] = 0;
+  toUpperAscii(r.pcvanId);
+  for (char* dir : {r.readDir, r.writeDir, r.ishDir, r.responseDir}) {
+    dir[cfg::dirWidth - 1] = 0;
+    std::size_t n = std::strlen(dir);
+    if (n > 0 && dir[n - 1] != '/' && n + 1 < cfg::dirWidth) {
+      dir[n] = '/';
+      dir[n + 1] = 0;
+    }
+  }
 }
 
 Settings& settings() {
@@ -166,20 +196,21 @@ void resetSettings() {
 
 Status loadSettings() {
   Settings& s = settings();
-  s.configPath = programDir() + configFileName;
-  // Without a program directory the name would be looked up in the current
-  // directory, which is never searched.
-  if (programDir().empty()) return failWith(ErrorCode::NotFound, ENOENT);
-  clearCriticalError();
-  auto fd = openFile(s.configPath, OpenMode::ReadWrite, OpenOptions{.regularOnly = true});
-  if (!fd) {
-    // A broken disk ends the program; anything else makes a new file, which
-    // never replaces an existing entry of that name.
-    if (criticalError().kind != 0) return Fail{fd.error()};
-    if (fd.error().code != ErrorCode::NotFound) return Fail{fd.error()};
-    KIRO_TRY(createWithDefaults(s));
+  s.readOnly = false;
+  auto kept = openProgramFile(configFileName, s.configPath, s.problem);
+  if (!kept) return Fail{kept.error()};
+  if (kept->missing || (kept->size == 0 && !kept->readOnly)) {
+    // Nothing to read (an empty file is what an interrupted creation of an
+    // older build left): the defaults, made in one step.
+    closeFile(kept->fd);
+    ConfigBytes bytes = encodeConfig(s.config);
+    auto made = kept->missing ? createFileWhole(s.configPath, recordBytes(bytes))
+                              : replaceFileWhole(s.configPath, recordBytes(bytes));
+    if (!made) return withProblem(s, keptCreateReason(made.error()), made.error());
+    s.configFd = *made;
   } else {
-    s.configFd = *fd;
+    s.configFd = kept->fd;
+    s.readOnly = kept->readOnly;
     ConfigBytes bytes{};
     Status st = seekFile(s.configFd, 0);
     Result<std::size_t> n = std::size_t{0};
@@ -187,7 +218,7 @@ Status loadSettings() {
     if (!st || !n) {
       Error e = st ? n.error() : st.error();
       closeFile(s.configFd);
-      return Fail{e};
+      return withProblem(s, keptFailReason("read", e), e);
     }
     decodeConfig(bytes.data(), *n, s.config);
   }
@@ -195,18 +226,73 @@ Status loadSettings() {
   return ok();
 }
 
+const std::string& settingsProblem() { return settings().problem; }
+
+Result<KeptFile> openProgramFile(const char* name, std::string& path, std::string& problem) {
+  path = programDir() + name;
+  problem.clear();
+  // Without a program directory the name would be looked up in the current
+  // directory, which is never searched.
+  if (programDir().empty()) {
+    problem = std::string(name) + ": no directory for it (set KIRO_HOME, XDG_CONFIG_HOME or HOME)";
+    return failWith(ErrorCode::NotFound, ENOENT);
+  }
+  clearCriticalError();
+  std::string why;
+  auto kept = openKeptFile(path, why);
+  if (!kept) problem = path + ": " + why;
+  return kept;
+}
+
 Status saveSettings() {
   Settings& s = settings();
   if (s.configFd < 0) return failWith(ErrorCode::NotFound, EBADF);
-  KIRO_TRY(seekFile(s.configFd, 0));
   ConfigBytes bytes = encodeConfig(s.config);
-  return writeAll(s.configFd, bytes.data(), bytes.size());
+  // The file as it stands now decides: another program may have changed it.
+  KeptFileState now = keptFileState(s.configPath);
+  Result<int> written = -1;
+  switch (now.shape) {
+    case KeptShape::Missing:
+      written = createFileWhole(s.configPath, recordBytes(bytes));
+      break;
+    case KeptShape::Regular:
+      if (now.size != 0 && now.size != cfg::recordSize) return failWith(ErrorCode::BadInput);
+      if (!now.writable) return failWith(ErrorCode::AccessDenied, EACCES);
+      written = replaceFileWhole(s.configPath, recordBytes(bytes));
+      break;
+    case KeptShape::DanglingLink: return failWith(ErrorCode::NotFound, ENOENT);
+    case KeptShape::NotRegular: return failWith(ErrorCode::AccessDenied, EISDIR);
+    case KeptShape::Unknown: return failWith(errorCodeFromErrno(now.err, false), now.err);
+  }
+  if (!written) return Fail{written.error()};
+  closeFile(s.configFd);
+  s.configFd = *written;
+  s.readOnly = false;
+  return ok();
+}
+
+Status saveSettingsAsking() {
+  for (;;) {
+    clearCriticalError();
+    Status st = saveSettings();
+    if (st || criticalError().kind == 0) return st;
+    if (criticalErrorPrompt(11, 20, settings().textAttr) != CriticalAnswer::Retry) return st;
+  }
+}
+
+std::string_view settingsSaveNotice(const Error& e) {
+  switch (e.code) {
+    case ErrorCode::AccessDenied: return readOnlyNotice;
+    case ErrorCode::BadInput: return notOneRecordNotice;
+    default: return notSavedNotice;
+  }
 }
 
 void closeSettings() { closeFile(settings().configFd); }
 
-void finishLogSession(const std::string& logPath) {
-  ConfigRecord& c = settings().config;
+Status finishLogSession(const std::string& logPath) {
+  Settings& s = settings();
+  ConfigRecord& c = s.config;
   // A path the field cannot hold is not stored cut: a cut path could name
   // another file.
   std::memset(c.resumeLogPath, 0, sizeof c.resumeLogPath);
@@ -219,12 +305,16 @@ void finishLogSession(const std::string& logPath) {
     c.resumeLogTime = 0;
     c.resumeLogDate = 0;
   }
-  for (;;) {
-    clearCriticalError();
-    if (saveSettings()) return;
-    if (criticalError().kind == 0) return;
-    if (criticalErrorPrompt(11, 20, settings().textAttr) != CriticalAnswer::Retry) return;
+  Status st = saveSettingsAsking();
+  if (st) return st;
+  // A file the program is not to write is the user's choice or another
+  // program's file: said once a run, not at the end of every log.
+  ErrorCode code = st.error().code;
+  if (code == ErrorCode::AccessDenied || code == ErrorCode::BadInput) {
+    if (s.skipShown) return ok();
+    s.skipShown = true;
   }
+  return st;
 }
 
 void applyScreenAttributes() {

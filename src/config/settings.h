@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
+#include "platform/dos/file_services.h"
 #include "ui/widget_style.h"
 
 // The settings record KIRO.CFG and the run-time options built from it and
@@ -19,6 +21,9 @@ inline constexpr std::size_t recordSize = 1091;
 inline constexpr std::size_t userHandle = 0, userHandleWidth = 21;
 inline constexpr std::size_t pcvanId = 21, pcvanIdWidth = 9;
 inline constexpr std::size_t readDir = 30, dirWidth = 31;
+// The longest directory a form may let the user type: one byte shorter than
+// the field holds, so that the final '/' and the NUL always fit.
+inline constexpr std::size_t dirEditLength = dirWidth - 2;
 inline constexpr std::size_t writeDir = 61;
 inline constexpr std::size_t ishDir = 92;
 inline constexpr std::size_t responseDir = 123;
@@ -60,7 +65,8 @@ static_assert(optTitleColumn + 1 == recordSize);
 }  // namespace cfg
 
 // The record in memory. String fields are char arrays of their stored
-// width; decodeConfig guarantees each one holds a NUL within its width.
+// width; decodeConfig guarantees each one holds a NUL within its width and
+// only zeros after it.
 struct ConfigRecord {
   char userHandle[cfg::userHandleWidth]{};
   char pcvanId[cfg::pcvanIdWidth]{};
@@ -104,14 +110,30 @@ using ConfigBytes = std::array<std::uint8_t, cfg::recordSize>;
 // everything else zero.
 ConfigRecord defaultConfig();
 
-// The 1091 stored bytes of a record.
+// The 1091 stored bytes of a record (string fields as copyTextField).
 ConfigBytes encodeConfig(const ConfigRecord& r);
 
 // Overwrites `r` with the first `length` bytes of a stored record; fields
 // beyond `length` keep their values (a short file keeps the defaults for its
-// tail). Every string field is cut to its width: its last byte is forced to
-// NUL whatever the file holds. Numbers and option bytes are taken as stored.
+// tail). Every string field is read as copyTextField does, whatever the
+// file holds. Numbers and option bytes are taken as stored.
 void decodeConfig(const std::uint8_t* bytes, std::size_t length, ConfigRecord& r);
+
+// Copies a string field of `width` bytes (NUL included): at most
+// width - 1 bytes up to the first NUL, then zeros to the end, so that a
+// field is terminated and its free space counted right whatever a file
+// holds, and nothing but zeros follows the text in a file. Used both ways
+// for KIRO.CFG and KIRO.ID.
+void copyTextField(void* dst, const void* src, std::size_t width);
+
+// What the KIRO.CFG form does to its record on "Y" before saving: the
+// member ID upper-cased (ASCII letters only: it is an ID), and each
+// directory that is not empty given a final '/' when it lacks one. Host
+// names are case-sensitive: the directories and the editor path keep their
+// case. Nothing is written past a field: a directory that fills its field
+// (only a file can hold one; the form stops typing at dirEditLength) is
+// left as it is.
+void tidyConfigAfterEdit(ConfigRecord& r);
 
 // optionFlags bits.
 namespace option {
@@ -146,6 +168,9 @@ struct Settings {
   std::uint8_t titleAttr = 0x21;
   std::string configPath;  // programDir + "KIRO.CFG"
   int configFd = -1;       // open from loadSettings to closeSettings
+  bool readOnly = false;   // KIRO.CFG could only be opened for reading
+  bool skipShown = false;  // the end of a log session told once that KIRO.CFG is not written
+  std::string problem;     // why loadSettings failed: "path: reason"
 };
 
 // The one settings object.
@@ -165,25 +190,54 @@ WidgetStyle widgetStyle();
 // cleared, file closed). For tests and a second start in one process.
 void resetSettings();
 
-// Opens programDir + "KIRO.CFG" for reading and writing and reads the
-// record (a short file keeps the defaults for its tail); a missing file is
-// created (mode 0600) holding the defaults. Then merges the option bytes
-// into optionFlags. Fails on a critical error at the open, a failed create,
-// read or write, or a path that is not a regular file.
+// Opens programDir + "KIRO.CFG" (following symbolic links) and reads the
+// record; a short file keeps the defaults for its tail. A file the user may
+// not write is read and used, and later saves skip it. A missing (or empty)
+// file is made in one step (mode 0600) holding the defaults. Then merges the
+// option bytes into optionFlags. Fails, with settingsProblem() naming the
+// file and the reason, on a critical error at the open, a failed create or
+// read, a directory, FIFO or device of that name, a symbolic link to
+// nothing, or a file that cannot be read.
 Status loadSettings();
 
-// Writes the whole record at offset 0 of the open KIRO.CFG (not truncated).
+// "path: reason" of the last failed loadSettings, for standard error.
+const std::string& settingsProblem();
+
+// Opens programDir + `name` (KIRO.CFG, KIRO.ID) as openKeptFile does and
+// sets `path` to it. A failure (no program directory included) sets
+// `problem` to "path: reason".
+Result<KeptFile> openProgramFile(const char* name, std::string& path, std::string& problem);
+
+// Writes the whole record to KIRO.CFG in one step: a new file beside it
+// (the file a symbolic link leads to, the link kept) holding the 1091
+// bytes, flushed, renamed over it, the directory flushed. The old file
+// stays as it was on every failure. Refuses, without writing:
+// AccessDenied when the user may not write KIRO.CFG (read-only), BadInput
+// when the file is not exactly one record long (another program's file,
+// whose bytes past the record would be lost). A file that went away is made
+// anew. Callers show settingsSaveNotice on a failure.
 Status saveSettings();
+
+// saveSettings, with the critical-error prompt's retry question after a
+// critical error (Y retries). What the forms call after "Y".
+Status saveSettingsAsking();
+
+// The notice for a failed save (Shift JIS, fits the title list's notice):
+//   AccessDenied  "KIRO.CFG は書込禁止のため保存しません"
+//   BadInput      "KIRO.CFG の長さが違うため保存しません"
+//   any other     "KIRO.CFG を保存できませんでした"
+std::string_view settingsSaveNotice(const Error& e);
 
 // Closes KIRO.CFG (nothing when it is not open).
 void closeSettings();
 
 // Records the resume data for the log being left (its path, its current
-// modification time as MS-DOS words) and saves; a failed save is shown with
-// the critical-error prompt when a critical error was recorded, and
-// otherwise ignored. A path longer than the field is stored as empty, so a
-// cut path never names another file.
-void finishLogSession(const std::string& logPath);
+// modification time as MS-DOS words) and saves with saveSettingsAsking.
+// Fails when the user is to be shown settingsSaveNotice: a failed save,
+// or the first save of the run that was skipped (read-only, not one
+// record long); later skipped saves are silent. A path longer than the
+// field is stored as empty, so a cut path never names another file.
+Status finishLogSession(const std::string& logPath);
 
 // textAttr, accentAttr, titleAttr: E1h each in monochrome, else 01h, 41h, 21h.
 void applyScreenAttributes();

@@ -29,6 +29,7 @@
 #include "session/session_texts.h"
 #include "session/startup.h"
 #include "session/stderr_text.h"
+#include "ui/message_box.h"
 
 namespace kiro {
 namespace {
@@ -250,7 +251,8 @@ Step SessionLoop::open() {
 
   store.freeStore();
   closeLog();
-  finishLogSession(log_.logPath);
+  if (Status saved = finishLogSession(log_.logPath); !saved)
+    showMessageBox(widgetStyle(), settingsSaveNotice(saved.error()));
 
   if (outcome.continuation == Continuation::Quit) std::exit(normalEnd());
   log_.nextLogPath = outcome.nextLogPath;

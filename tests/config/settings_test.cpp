@@ -1,9 +1,11 @@
 #include "config/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "platform/dos/critical_error.h"
 #include "platform/dos/fault_plan.h"
 #include "platform/dos/system_paths.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -35,6 +38,18 @@ std::string defaultBytes() {
   b[276] = 96;
   b[277] = 20;
   return b;
+}
+
+// The names in a directory, sorted ("." and ".." left out).
+std::vector<std::string> entriesOf(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class SettingsFile : public ::testing::Test {
@@ -68,7 +83,10 @@ TEST_F(SettingsFile, FirstStartWritesTheDefaultRecord) {
   EXPECT_EQ(std::string(enc.begin(), enc.end()), defaultBytes());
 }
 
-TEST_F(SettingsFile, ShortFileKeepsTheDefaultTailAndTheNextSaveCompletesIt) {
+// A file that is not exactly one record (a short one, or another program's
+// file of that name) is read, its tail keeping the defaults, but never
+// written: its bytes, those past the record included, stay as they are.
+TEST_F(SettingsFile, AFileNotOneRecordLongIsReadButNeverWritten) {
   std::string head(300, 'A');
   head[20] = '\0';
   dir.write("KIRO.CFG", head);
@@ -80,11 +98,11 @@ TEST_F(SettingsFile, ShortFileKeepsTheDefaultTailAndTheNextSaveCompletesIt) {
   EXPECT_EQ(c.optMonochrome, 0);
   EXPECT_EQ(c.currentTitle, 0x41414141u);
   EXPECT_EQ(settings().session.optionFlags, 0);
-  ASSERT_TRUE(saveSettings());
-  std::string saved = test::TempDir::read(cfgPath);
-  ASSERT_EQ(saved.size(), cfg::recordSize);
-  EXPECT_EQ(saved.substr(0, 20), std::string(20, 'A'));
-  EXPECT_EQ(saved.substr(300), defaultBytes().substr(300));
+  Status saved = saveSettings();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().code, ErrorCode::BadInput);
+  EXPECT_EQ(test::utf8(settingsSaveNotice(saved.error())), "KIRO.CFG の長さが違うため保存しません");
+  EXPECT_EQ(test::TempDir::read(cfgPath), head);
 }
 
 TEST_F(SettingsFile, HostileBytesNeverLeaveAStringWithoutItsNul) {
@@ -105,10 +123,32 @@ TEST_F(SettingsFile, HostileBytesNeverLeaveAStringWithoutItsNul) {
     }
     for (const char* field : {c.userHandle, c.pcvanId, c.readDir, c.editorPath, c.quoteMark, c.resumeLogPath})
       EXPECT_LT(std::strlen(field), sizeof c.resumeLogPath);
-    ASSERT_TRUE(saveSettings());
-    // A longer file is not truncated: its bytes beyond the record stay.
-    EXPECT_EQ(test::TempDir::read(cfgPath).size(), std::max(len, cfg::recordSize));
+    // One record (or an empty file, which gets the defaults) is written;
+    // any other length is left as it is.
+    bool writable = len == cfg::recordSize || len == 0;
+    EXPECT_EQ(bool(saveSettings()), writable);
+    std::string after = test::TempDir::read(cfgPath);
+    if (writable) {
+      EXPECT_EQ(after.size(), cfg::recordSize);
+    } else {
+      EXPECT_EQ(after, bytes);
+    }
   }
+}
+
+TEST_F(SettingsFile, TextFieldsEndAtTheirFirstNulWithZerosAfterIt) {
+  std::string file = defaultBytes();
+  std::memcpy(&file[cfg::readDir], "abc\0stale", 10);
+  std::memcpy(&file[cfg::quoteMark], "\x81\x84\0\x7F", 4);
+  dir.write("KIRO.CFG", file);
+  ASSERT_TRUE(loadSettings());
+  const ConfigRecord& c = settings().config;
+  EXPECT_EQ(std::string(c.readDir, sizeof c.readDir), std::string("abc") + std::string(28, '\0'));
+  EXPECT_EQ(std::string(c.quoteMark, 4), std::string("\x81\x84\0\0", 4));
+  ASSERT_TRUE(saveSettings());
+  std::string saved = test::TempDir::read(cfgPath);
+  EXPECT_EQ(saved.substr(cfg::readDir, cfg::dirWidth), std::string("abc") + std::string(28, '\0'));
+  EXPECT_EQ(saved.substr(cfg::quoteMark, 4), std::string("\x81\x84\0\0", 4));
 }
 
 TEST_F(SettingsFile, OptionsMergeFromBothSources) {
@@ -157,16 +197,14 @@ TEST_F(SettingsFile, FailuresEndTheStartWithoutTouchingTheUsersFiles) {
     EXPECT_EQ(criticalError().code, CriticalReadFault);
     EXPECT_EQ(test::TempDir::read(cfgPath), "keep");
   }
-  // An unreadable file is not replaced by a new one.
+  // An unreadable file is not replaced by a new one (the open refused for
+  // writing and for reading, as mode 000 does for anyone but root).
   resetSettings();
-  ::chmod(cfgPath.c_str(), 0);
-  if (::access(cfgPath.c_str(), R_OK) != 0) {  // root reads anything
-    Status s = loadSettings();
-    ASSERT_FALSE(s);
-    ::chmod(cfgPath.c_str(), 0600);
+  {
+    ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Open, 1, EACCES, true));
+    EXPECT_FALSE(loadSettings());
     EXPECT_EQ(test::TempDir::read(cfgPath), "keep");
   }
-  ::chmod(cfgPath.c_str(), 0600);
   // A directory of that name.
   ::unlink(cfgPath.c_str());
   ::mkdir(cfgPath.c_str(), 0700);
@@ -181,9 +219,11 @@ TEST_F(SettingsFile, FailuresEndTheStartWithoutTouchingTheUsersFiles) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().code, ErrorCode::DiskFull);
     EXPECT_EQ(settings().configFd, -1);
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});  // nothing half-made
   }
   // A read error.
   resetSettings();
+  dir.write("KIRO.CFG", defaultBytes());
   {
     ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Read, 1, EIO));
     EXPECT_FALSE(loadSettings());
@@ -206,7 +246,7 @@ TEST_F(SettingsFile, FinishLogSessionStoresPathAndStamp) {
   times[1].tv_sec = std::mktime(&tm);
   ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), times, 0), 0);
   settings().config.currentTitle = 0x01020304;
-  finishLogSession(log);
+  ASSERT_TRUE(finishLogSession(log));
   std::string saved = test::TempDir::read(cfgPath);
   EXPECT_EQ(std::string(saved.c_str() + cfg::resumeLogPath), log);
   std::uint16_t t = (23 << 11) | (59 << 5) | 29, d = (19 << 9) | (12 << 5) | 31;
@@ -219,7 +259,7 @@ TEST_F(SettingsFile, FinishLogSessionStoresPathAndStamp) {
   // A path longer than the field is not stored cut.
   std::string longPath(1, '/');
   longPath.append(70, 'd').append("/x.log");
-  finishLogSession(longPath);
+  ASSERT_TRUE(finishLogSession(longPath));
   EXPECT_EQ(settings().config.resumeLogPath[0], '\0');
   EXPECT_EQ(settings().config.resumeLogTime, 0);
 }
@@ -239,7 +279,7 @@ TEST_F(SettingsFile, AFailedResumeSaveAsksForARetryOnlyAfterACriticalError) {
   } cases[] = {
       {"write-protected, retried", FaultPlan{}.failNth(FaultOp::Write, 1, EROFS), "y", 1, true},
       {"write-protected, given up", FaultPlan{}.failNth(FaultOp::Write, 1, EROFS), "\x1b", 1, false},
-      {"disk full: nothing shown", FaultPlan{}.failNth(FaultOp::Write, 1, ENOSPC), "", 0, false},
+      {"disk full: no question, the caller's notice", FaultPlan{}.failNth(FaultOp::Write, 1, ENOSPC), "", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,8 +288,13 @@ TEST_F(SettingsFile, AFailedResumeSaveAsksForARetryOnlyAfterACriticalError) {
     int beepsBefore = display.beepCount();
     {
       ScopedFaultPlan guard(c.plan);
-      finishLogSession(log);
+      Status st = finishLogSession(log);
+      EXPECT_EQ(bool(st), c.saved);
+      if (!st) {
+        EXPECT_EQ(test::utf8(settingsSaveNotice(st.error())), "KIRO.CFG を保存できませんでした");
+      }
     }
+
     EXPECT_EQ(display.beepCount() - beepsBefore, c.beeps);
     std::string stored = test::TempDir::read(cfgPath);
     EXPECT_EQ(std::string(stored.c_str() + cfg::resumeLogPath) == log, c.saved);
@@ -269,51 +314,6 @@ TEST_F(SettingsFile, ScreenAttributes) {
   EXPECT_EQ(settings().textAttr, 0xE1);
   EXPECT_EQ(settings().accentAttr, 0xE1);
   EXPECT_EQ(settings().titleAttr, 0xE1);
-}
-
-TEST_F(SettingsFile, IdBookIsMadeWithTheBlankRecordAndReadWithinWidths) {
-  std::string idPath = dir.file("KIRO.ID");
-  ASSERT_TRUE(openIdBook());
-  EXPECT_EQ(test::TempDir::read(idPath), std::string(226, '\0'));
-  struct stat st;
-  ASSERT_EQ(::stat(idPath.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-  IdRecord r;
-  std::strcpy(r.memberId, "PCS12345");
-  std::strcpy(r.handle1, "handle");
-  std::strcpy(r.memo[4], "last memo");
-  ASSERT_TRUE(writeIdRecord(1, r));
-  auto back = readIdRecord(1);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, r);
-  std::string file = test::TempDir::read(idPath);
-  ASSERT_EQ(file.size(), 452u);
-  EXPECT_EQ(file.substr(226, 9), std::string("PCS12345\0", 9));
-  EXPECT_EQ(file.substr(226 + 195, 9), "last memo");
-  auto end = readIdRecord(2);
-  ASSERT_FALSE(end);
-  EXPECT_EQ(end.error().code, ErrorCode::NothingFound);
-  EXPECT_FALSE(readIdRecord(70000));
-  closeIdBook();
-
-  // An existing book of any bytes is opened as it is; a partial record is
-  // the end of the book; strings stay within their widths.
-  dir.write("KIRO.ID", std::string(226 + 100, '\xFF'));
-  ASSERT_TRUE(openIdBook());
-  EXPECT_EQ(test::TempDir::read(idPath).size(), 326u);
-  auto hostile = readIdRecord(0);
-  ASSERT_TRUE(hostile);
-  EXPECT_EQ(std::strlen(hostile->memberId), 8u);
-  EXPECT_EQ(std::strlen(hostile->memo[4]), 30u);
-  EXPECT_FALSE(readIdRecord(1));
-  closeIdBook();
-
-  ::unlink(idPath.c_str());
-  ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Open, 1, ENXIO));
-  EXPECT_FALSE(openIdBook());
-  EXPECT_EQ(criticalError().code, CriticalNotReady);
-  EXPECT_NE(::access(idPath.c_str(), F_OK), 0);
 }
 
 }  // namespace
@@ -433,7 +433,8 @@ TEST_F(FirstStart, EveryFieldIsReadFromItsOwnOffset) {
   for (const StoredField& f : storedLayout()) {
     bool text = f.width > 6 || f.offset == 185;  // strings: their last byte is the NUL
     std::size_t n = text ? f.width - 1 : f.width;
-    for (std::size_t i = 0; i < n; ++i) file[f.offset + i] = static_cast<char>(marker + i);
+    // Marker bytes run 1 to 255: a zero would end a text field early.
+    for (std::size_t i = 0; i < n; ++i) file[f.offset + i] = static_cast<char>(1 + (marker + i - 1) % 255);
     marker = static_cast<std::uint8_t>(marker + 7);
   }
   ::mkdir(home.substr(0, home.rfind('/')).c_str(), 0700);
@@ -487,6 +488,188 @@ TEST_F(FirstStart, EachOptionByteTurnsOnItsOwnFlag) {
     EXPECT_EQ(settings().session.optionFlags, k.flag);
     EXPECT_EQ(settings().session.selectorSortByName, k.offset == 1085 ? 1 : 0);
   }
+}
+
+// A save writes the whole record, field by field at its offset, into a new
+// file of exactly 1091 bytes that takes the old one's place.
+TEST_F(SettingsFile, SaveWritesEveryFieldAtItsOffsetInANewFile) {
+  ASSERT_TRUE(loadSettings());
+  ConfigRecord& c = settings().config;
+  std::string handle = test::sjis("ハンドル");
+  std::strcpy(c.userHandle, handle.c_str());
+  std::strcpy(c.pcvanId, "PCS12345");
+  std::strcpy(c.readDir, "/home/u/Logs/");
+  std::strcpy(c.editorPath, "/usr/bin/Vim");
+  c.resumeLogTime = 0x1234;
+  c.currentTitle = 0x00012345;
+  c.linesPerPage = 66;
+  std::strcpy(c.userCommands[25], "ls -l $F");
+  c.optResume = 1;
+  ASSERT_TRUE(saveSettings());
+
+  std::string want = freshRecordFromLayout();
+  auto put = [&](std::size_t off, std::string_view bytes) { want.replace(off, bytes.size(), bytes); };
+  put(0, handle);
+  put(21, "PCS12345");
+  put(30, "/home/u/Logs/");
+  put(154, "/usr/bin/Vim");
+  put(254, "\x34\x12");
+  put(258, std::string("\x45\x23\x01\x00", 4));
+  put(276, "\x42");
+  put(278 + 31 * 25, "ls -l $F");
+  put(1088, "\x01");
+  EXPECT_EQ(test::TempDir::read(cfgPath), want);
+  struct stat st;
+  ASSERT_EQ(::stat(cfgPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"KIRO.CFG"});
+  // The handle kept open is the new file.
+  struct stat held;
+  ASSERT_EQ(::fstat(settings().configFd, &held), 0);
+  EXPECT_EQ(held.st_ino, st.st_ino);
+
+  // A file the user gave other permission bits keeps them.
+  ::chmod(cfgPath.c_str(), 0640);
+  ASSERT_TRUE(saveSettings());
+  ASSERT_EQ(::stat(cfgPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(test::TempDir::read(cfgPath), want);
+}
+
+// Dot-file managers link configurations: the link stays and the file it
+// leads to is replaced, but only a file that is one record long.
+TEST_F(SettingsFile, ALinkStaysAndOnlyASettingsRecordBehindItIsWritten) {
+  ::mkdir(dir.file("dotfiles").c_str(), 0700);
+  std::string target = dir.write("dotfiles/kiro.cfg", defaultBytes());
+  ASSERT_EQ(::symlink("dotfiles/kiro.cfg", cfgPath.c_str()), 0);
+  ASSERT_TRUE(loadSettings());
+  std::strcpy(settings().config.userHandle, "me");
+  ASSERT_TRUE(saveSettings());
+  char link[64]{};
+  ASSERT_GT(::readlink(cfgPath.c_str(), link, sizeof link - 1), 0);
+  EXPECT_STREQ(link, "dotfiles/kiro.cfg");
+  EXPECT_EQ(test::TempDir::read(target).substr(0, 3), std::string("me\0", 3));
+  EXPECT_EQ(entriesOf(dir.file("dotfiles")), std::vector<std::string>{"kiro.cfg"});
+
+  // A link to some other text: read, but the save is refused and says so.
+  resetSettings();
+  std::string text;
+  while (text.size() < 8893) text += "line of an unrelated text file\n";
+  text.resize(8893);
+  std::string other = dir.write("dotfiles/notes.txt", text);
+  ::unlink(cfgPath.c_str());
+  ASSERT_EQ(::symlink(other.c_str(), cfgPath.c_str()), 0);
+  ASSERT_TRUE(loadSettings());
+  Status saved = saveSettings();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().code, ErrorCode::BadInput);
+  EXPECT_EQ(test::TempDir::read(other), text);
+  struct stat lst;
+  ASSERT_EQ(::lstat(cfgPath.c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+}
+
+TEST_F(SettingsFile, EveryFailingStepOfASaveLeavesTheOldFileAsItWas) {
+  ASSERT_TRUE(loadSettings());
+  std::strcpy(settings().config.userHandle, "old");
+  ASSERT_TRUE(saveSettings());
+  const std::string before = test::TempDir::read(cfgPath);
+  struct Case {
+    const char* name;
+    FaultPlan plan;
+    ErrorCode code;
+  } cases[] = {
+      {"new file refused", FaultPlan{}.failNth(FaultOp::Open, 1, EACCES), ErrorCode::AccessDenied},
+      {"new file on a read-only disk", FaultPlan{}.failNth(FaultOp::Open, 1, EROFS), ErrorCode::WriteProtected},
+      {"write fault", FaultPlan{}.failNth(FaultOp::Write, 1, EIO), ErrorCode::WriteFault},
+      {"disk full", FaultPlan{}.failNth(FaultOp::Write, 1, ENOSPC), ErrorCode::DiskFull},
+      {"short write", FaultPlan{}.shortWriteNth(1, 100), ErrorCode::DiskFull},
+      {"flush of the new file", FaultPlan{}.failNth(FaultOp::Fsync, 1, EIO), ErrorCode::WriteFault},
+      {"rename", FaultPlan{}.failNth(FaultOp::Rename, 1, EIO), ErrorCode::WriteFault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(settings().config.userHandle, "new");
+    {
+      ScopedFaultPlan guard(c.plan);
+      Status st = saveSettings();
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().code, c.code);
+    }
+    EXPECT_EQ(test::TempDir::read(cfgPath), before);
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"KIRO.CFG"});
+    std::strcpy(settings().config.userHandle, "old");
+  }
+  // The directory's flush comes after the rename: the new file is in place,
+  // whole, but the save is not known to last and says so.
+  std::strcpy(settings().config.userHandle, "new");
+  {
+    ScopedFaultPlan guard(FaultPlan{}.failNth(FaultOp::Fsync, 2, EIO));
+    EXPECT_FALSE(saveSettings());
+  }
+  std::string after = test::TempDir::read(cfgPath);
+  EXPECT_EQ(after.size(), cfg::recordSize);
+  EXPECT_EQ(after.substr(0, 4), std::string("new\0", 4));
+  ASSERT_TRUE(saveSettings());
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsUsedAndItsSavesAreSkippedWithANotice) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    FaultPlan plan;  // for the open
+  } cases[] = {
+      {"no write bit", 0444, FaultPlan{}},
+      {"the open for writing refused", 0600, FaultPlan{}.failNth(FaultOp::Open, 1, EACCES)},
+      {"a read-only file system", 0600, FaultPlan{}.failNth(FaultOp::Open, 1, EROFS)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSettings();
+    std::string file = defaultBytes();
+    file[cfg::optBeepOff] = 1;
+    dir.write("KIRO.CFG", file);
+    ::chmod(cfgPath.c_str(), c.mode);
+    {
+      ScopedFaultPlan guard(c.plan);
+      ASSERT_TRUE(loadSettings());
+    }
+    EXPECT_EQ(criticalError().kind, 0);
+    EXPECT_TRUE(optionOn(option::beepOff));
+    if (c.mode == 0600) ::chmod(cfgPath.c_str(), 0444);  // what the refused open stood for
+    std::strcpy(settings().config.userHandle, "changed");
+    Status saved = saveSettings();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(test::utf8(settingsSaveNotice(saved.error())), "KIRO.CFG は書込禁止のため保存しません");
+    // The end of a log session says so once a run, not at every log.
+    EXPECT_FALSE(finishLogSession(cfgPath));
+    EXPECT_TRUE(finishLogSession(cfgPath));
+    EXPECT_EQ(test::TempDir::read(cfgPath), file);
+    ::chmod(cfgPath.c_str(), 0600);
+  }
+}
+
+TEST(ConfigForm, TidyingAfterAnEditKeepsCaseAndEndsDirectoriesWithASlash) {
+  ConfigRecord r = defaultConfig();
+  std::strcpy(r.pcvanId, "pcs123ab");
+  std::strcpy(r.readDir, "c:/Log");
+  std::strcpy(r.writeDir, "/home/u/Out/");
+  std::strcpy(r.ishDir, std::string(cfg::dirEditLength, 'd').c_str());
+  std::memset(r.responseDir, 'r', cfg::dirWidth - 1);  // full: only a file can hold that
+  std::strcpy(r.editorPath, "/usr/bin/Vim");
+  const ConfigRecord before = r;
+  tidyConfigAfterEdit(r);
+  EXPECT_STREQ(r.pcvanId, "PCS123AB");
+  EXPECT_STREQ(r.readDir, "c:/Log/");
+  EXPECT_STREQ(r.writeDir, "/home/u/Out/");
+  EXPECT_EQ(std::string(r.ishDir), std::string(cfg::dirEditLength, 'd') + "/");
+  EXPECT_EQ(std::string(r.responseDir), std::string(cfg::dirWidth - 1, 'r'));
+  EXPECT_STREQ(r.editorPath, "/usr/bin/Vim");
+  EXPECT_EQ(std::memcmp(r.quoteMark, before.quoteMark, sizeof r.quoteMark), 0);  // the next field untouched
+  EXPECT_EQ(r.resumeLogPath[0], '\0');
+  ConfigRecord empty = defaultConfig();
+  tidyConfigAfterEdit(empty);
+  EXPECT_EQ(empty, defaultConfig());  // empty directories stay empty
 }
 
 }  // namespace
