@@ -34,6 +34,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
+
 // Bytes that a terminal would act on rather than show: C0 controls, DEL,
 // C1 controls (U+0080 to U+009F) and anything that is not well-formed UTF-8
 // become '?', so that neither a title nor a file name can move the cursor,
@@ -68,6 +70,8 @@ void appendForTerminal(std::string& out, std::string_view utf8) {
     i += len;
   }
 }
+
+namespace {
 
 // A message on the error stream. The path is the user's, in the locale's
 // characters, shown as a terminal would show it safely.

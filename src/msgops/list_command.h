@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "msgops/title_output.h"
@@ -34,5 +35,10 @@ int runList(const ListOptions& opts, int outFd, int errFd);
 // The whole of list mode on standard output and standard error, the usage
 // line included; returns the exit code for main.
 int runListMode(int argc, char** argv);
+
+// Appends UTF-8 text for a terminal, with '?' for every byte it would act
+// on rather than show (C0, DEL, C1, and what is not well-formed UTF-8).
+// Also used by the fatal end for the file names it shows.
+void appendForTerminal(std::string& out, std::string_view utf8);
 
 }  // namespace kiro

@@ -9,6 +9,10 @@ namespace kiro {
 // writes the banner and `message` (Shift JIS) to standard error converted
 // to UTF-8, and exits with code 1.
 [[noreturn]] void fatalEnd(std::string_view message);
+// The same, and then `detail` (host text such as "path: reason") on a line
+// of its own as "kiro: detail", its control bytes (C0, DEL, C1) shown as
+// '?'. An empty detail adds nothing.
+[[noreturn]] void fatalEnd(std::string_view message, std::string_view detail);
 
 // The messages of the fatal ends (Shift JIS, with their CR LF LF).
 std::string_view diskFatalMessage();   // "  ディスクの致命的エラーにより終了しました"

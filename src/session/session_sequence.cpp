@@ -275,8 +275,8 @@ void SessionLoop::run() {
 
 void runSessionBody() {
   // fatalEnd closes KIRO.CFG and KIRO.ID, whichever are open.
-  if (!loadSettings()) fatalEnd(diskFatalMessage());
-  if (!openIdBook()) fatalEnd(diskFatalMessage());
+  if (!loadSettings()) fatalEnd(diskFatalMessage(), settingsProblem());
+  if (!openIdBook()) fatalEnd(diskFatalMessage(), idBookProblem());
   drawOpeningScreen();
   SessionLoop loop;
   loop.run();
