@@ -1,5 +1,6 @@
 #include "platform/screen/cell_view.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/screen/jis_code.h"
@@ -10,11 +11,34 @@ namespace {
 
 Rgb planeColour(const GraphicsPlane& plane, int row, int column) {
   if (!plane.shown()) return {};
-  auto c = plane.colourOf(plane.pixel(column * 8 + 4, row * 16 + 8));
+  auto c = plane.colourOf(plane.cellColour(row, column));
   return {c.red, c.green, c.blue};
 }
 
 bool isBlank(std::uint16_t w) { return w == 0 || w == 0x20; }
+
+// The cells of a row where graphic text shows: a run of cells holding
+// graphic text outside every open window shows only when none of its cells
+// holds text, so that a banner never fills the gaps between the words of
+// what is written over it.
+void graphicCells(const TextScreen& screen, const GraphicsPlane& plane, int row,
+                  std::array<bool, screenColumns>& shows) {
+  shows.fill(false);
+  auto holdsGraphic = [&](int column) {
+    return plane.graphicTextAt(row, column).character != 0 && !screen.windowCovers(row, column);
+  };
+  for (int column = 0; column < screenColumns;) {
+    if (!holdsGraphic(column)) {
+      ++column;
+      continue;
+    }
+    int end = column;
+    bool clean = true;
+    for (; end < screenColumns && holdsGraphic(end); ++end) clean = clean && isBlank(screen.characterAt(row, end));
+    if (clean) std::fill(shows.begin() + column, shows.begin() + end, true);
+    column = end;
+  }
+}
 
 // The glyph of a single cell word, or of a two-cell pair when the next word
 // is its right half. Returns the width taken (1 or 2).
@@ -46,6 +70,8 @@ Rgb attributeColour(std::uint8_t attr) {
 }
 
 void viewRow(const TextScreen& screen, const GraphicsPlane& plane, int row, RowView& out) {
+  std::array<bool, screenColumns> graphic;
+  graphicCells(screen, plane, row, graphic);
   for (int column = 0; column < screenColumns;) {
     CellView& v = out[column];
     v = CellView{};
@@ -59,9 +85,8 @@ void viewRow(const TextScreen& screen, const GraphicsPlane& plane, int row, RowV
     if (attr & AttrBlink) v.flags |= ViewBlink;
     int width = 1;
     const GraphicText& g = plane.graphicTextAt(row, column);
-    if (isBlank(w) && g.character != 0) {
-      // Graphic text shows through cells that hold no text.
-      bool nextFree = hasNext && isBlank(next);
+    if (graphic[column]) {
+      bool nextFree = hasNext && graphic[column + 1];
       width = glyphOf(g.character, plane.graphicTextAt(row, column + 1).character, nextFree, v.glyph);
       auto c = plane.colourOf(g.colour);
       v.foreground = {c.red, c.green, c.blue};

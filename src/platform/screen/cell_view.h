@@ -39,9 +39,11 @@ struct CellView {
 using RowView = std::array<CellView, screenColumns>;
 
 // The view of one row. Text colour from the attribute's digital colour,
-// background from the plane through the palette (black while the plane is
-// off), reverse swapping them; a double-width cell takes the style of its
-// left half.
+// background from the plane's colour covering most of the cell, through the
+// palette (black while the plane is off), reverse swapping them; a
+// double-width cell takes the style of its left half. Graphic text shows in
+// cells that hold no text and no open window covers, never in a run of it
+// that text crosses.
 void viewRow(const TextScreen& screen, const GraphicsPlane& plane, int row, RowView& out);
 
 // Text colour of an attribute byte: bits 5 blue, 6 red, 7 green, each full

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/sjis_text.h"
 #include "platform/screen/jis_code.h"
@@ -84,13 +85,36 @@ void GraphicsPlane::fillRect(int x1, int y1, int x2, int y2, std::uint8_t colour
   }
 }
 
-// Painting over a cell's centre paints over the graphic text drawn there.
+std::uint8_t GraphicsPlane::cellColour(int row, int column) const {
+  if (row < 0 || row >= maxScreenRows || column < 0 || column >= screenColumns) return 0;
+  const std::uint8_t* p = &pixels_[static_cast<std::size_t>(row) * 16 * graphicsWidth + column * 8];
+  // Most cells lie inside one panel: eight pixels at a time settle those.
+  std::uint64_t first;
+  std::memcpy(&first, p, 8);
+  bool uniform = first == p[0] * 0x0101010101010101ull;
+  for (int y = 1; uniform && y < 16; ++y) uniform = std::memcmp(p, p + y * graphicsWidth, 8) == 0;
+  if (uniform) return p[0];
+  int counts[16] = {};
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) ++counts[p[y * graphicsWidth + x] & 15];
+  }
+  // A one-pixel line through the centre no longer decides the whole cell;
+  // the centre only breaks a tie.
+  std::uint8_t best = p[8 * graphicsWidth + 4] & 15;
+  for (std::uint8_t c = 0; c < 16; ++c) {
+    if (counts[c] > counts[best]) best = c;
+  }
+  return best;
+}
+
+// Painting over most of a cell paints over the graphic text drawn there, as
+// the same cell's background then takes the painted colour.
 void GraphicsPlane::eraseGraphicText(int x1, int y1, int x2, int y2) {
   for (int row = std::max(0, y1 / 16); row <= std::min(maxScreenRows - 1, y2 / 16); ++row) {
+    int covered = std::min(y2, row * 16 + 15) - std::max(y1, row * 16) + 1;
     for (int column = std::max(0, x1 / 8); column <= std::min(screenColumns - 1, x2 / 8); ++column) {
-      int cx = column * 8 + 4;
-      int cy = row * 16 + 8;
-      if (cx >= x1 && cx <= x2 && cy >= y1 && cy <= y2) texts_[row * screenColumns + column] = {};
+      int across = std::min(x2, column * 8 + 7) - std::max(x1, column * 8) + 1;
+      if (covered > 0 && across > 0 && covered * across > 64) texts_[row * screenColumns + column] = {};
     }
   }
 }

@@ -10,7 +10,8 @@
 // The graphics plane behind the text: 640 x (16 x screenRows) pixels of
 // palette indices 0..15 (bit 0 blue plane, 1 red, 2 green, 3 intensity).
 // A text cell (row, column) covers x = column*8 .. +7, y = row*16 .. +15;
-// the display takes a cell's background from the pixel at its centre.
+// the display takes a cell's background from the colour covering most of
+// those 128 pixels.
 namespace kiro {
 
 constexpr int graphicsWidth = 640;
@@ -90,6 +91,10 @@ class GraphicsPlane {
 
   // Pixels outside the plane read as 0 and are never written.
   std::uint8_t pixel(int x, int y) const;
+  // The colour covering most of the cell's 8 x 16 pixels; a tie goes to the
+  // colour of the centre pixel, else to the lower index. 0 outside the
+  // plane.
+  std::uint8_t cellColour(int row, int column) const;
   void setPixel(int x, int y, std::uint8_t colour);
   int height() const { return 16 * screenRows(); }
   const GraphicText& graphicTextAt(int row, int column) const;

@@ -11,8 +11,6 @@ namespace {
 
 int rowsSetting = 25;
 
-constexpr std::uint16_t cellIndex(std::uint16_t offset) { return (offset >> 1) % vramCells; }
-
 }  // namespace
 
 int screenRows() { return rowsSetting; }
@@ -180,7 +178,18 @@ WindowSave TextScreen::openWindow(const WindowRect& r) {
       }
     }
   }
+  markWindow(save, 1);
   return save;
+}
+
+void TextScreen::markWindow(const WindowSave& save, int step) {
+  // The save area takes one column more on each side than the window.
+  for (int y = 0; y < save.rows_; ++y) {
+    for (int x = 1; x + 1 < save.columns_; ++x) {
+      std::uint8_t& depth = windowDepth_[cellIndex(static_cast<std::uint16_t>(save.origin_ + y * 160 + x * 2))];
+      depth = static_cast<std::uint8_t>(depth + step);
+    }
+  }
 }
 
 void TextScreen::closeWindow(WindowSave& save) {
@@ -188,6 +197,7 @@ void TextScreen::closeWindow(WindowSave& save) {
     save.screen_ = nullptr;
     return;
   }
+  markWindow(save, -1);
   const std::uint16_t* chars = save.cells_.get();
   const std::uint16_t* attrs = chars + save.columns_ * save.rows_;
   for (int y = 0; y < save.rows_; ++y) {

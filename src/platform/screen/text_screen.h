@@ -144,6 +144,9 @@ class TextScreen {
   WindowSave openWindow(const WindowRect& rect);
   // Puts the saved cells back and empties the save; nothing for an empty one.
   void closeWindow(WindowSave& save);
+  // True while an open window's rectangle (frames included) covers the
+  // cell: graphic text does not show there.
+  bool windowCovers(int row, int column) const { return windowDepth_[cellIndex(cellOffset(row, column))] != 0; }
   // Character 95h with windowAttr in columns windowLeft..windowRight of row
   // windowTop (callers set windowTop to an inner row for a separator).
   void drawWindowRule(const WindowRect& rect);
@@ -190,9 +193,14 @@ class TextScreen {
 
  private:
   bool allocationAllowed();
+  static std::uint16_t cellIndex(std::uint16_t offset) { return (offset >> 1) % vramCells; }
+  // Adds step to the window count of every cell inside the save's frames.
+  void markWindow(const WindowSave& save, int step);
 
   std::array<std::uint16_t, vramCells> chars_{};
   std::array<std::uint16_t, vramCells> attrs_{};
+  // How many open windows cover each cell.
+  std::array<std::uint8_t, vramCells> windowDepth_{};
   std::unique_ptr<std::uint16_t[]> saved_;
   int savedRows_ = 0;
   CursorState cursor_;

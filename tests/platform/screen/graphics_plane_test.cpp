@@ -110,6 +110,38 @@ TEST_F(GraphicsPlaneTest, Palettes) {
   }
 }
 
+// The cell (3, 10) covers x 80..87, y 48..63; its centre pixel is (84, 56).
+TEST_F(GraphicsPlaneTest, CellColourIsTheColourCoveringMostOfTheCell) {
+  struct Case {
+    const char* name;
+    void (*paint)(GraphicsPlane&);
+    std::uint8_t expected;
+  } cases[] = {
+      {"one panel", [](GraphicsPlane&) {}, 0},
+      {"a one-pixel line through the centre", [](GraphicsPlane& p) { p.drawLine(0, 56, 639, 56, 7); }, 0},
+      {"a line down the centre column", [](GraphicsPlane& p) { p.drawLine(84, 0, 84, 399, 7); }, 0},
+      {"a box over five of the eight columns", [](GraphicsPlane& p) { p.fillBox(83, 40, 100, 70, 5, 5); }, 5},
+      {"half and half: the centre's colour", [](GraphicsPlane& p) { p.fillBox(84, 40, 100, 70, 5, 5); }, 5},
+      {"half and half, the other way", [](GraphicsPlane& p) { p.fillBox(70, 40, 83, 70, 9, 9); }, 0},
+      {"a tie not at the centre: the lower index",
+       [](GraphicsPlane& p) {
+         p.fillBox(70, 40, 82, 70, 9, 9);  // columns 80..82
+         p.fillBox(85, 40, 100, 70, 5, 5);  // columns 85..87
+         p.fillBox(83, 40, 84, 70, 2, 2);   // the centre's two columns
+       },
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.clearGraphics(0);
+    c.paint(g);
+    EXPECT_EQ(g.cellColour(3, 10), c.expected);
+  }
+  g.clearGraphics(4);
+  EXPECT_EQ(g.cellColour(49, 79), 4);
+  EXPECT_EQ(g.cellColour(50, 0), 0);  // outside the plane
+}
+
 TEST_F(GraphicsPlaneTest, GraphicTextIsKeptPerCellUntilPaintedOver) {
   int x = g.drawGraphicText(8 * 10, 16 * 3, "AB\x8A\xBF", 12, true);  // AB 漢
   EXPECT_EQ(x, 8 * 10 + 8 + 8 + 16);
@@ -122,7 +154,7 @@ TEST_F(GraphicsPlaneTest, GraphicTextIsKeptPerCellUntilPaintedOver) {
   EXPECT_EQ(g.drawGraphicText(8 * 20, 16 * 4, "\x86\x40Z", 12, false), 8 * 20 + 8 + 8);
   EXPECT_EQ(g.graphicTextAt(4, 20).character, 0x210B);
   EXPECT_EQ(g.graphicTextAt(4, 21).character, 'Z');
-  g.fillBox(78, 46, 89, 65, 1, 1);  // the inside covers A's centre only
+  g.fillBox(78, 46, 89, 65, 1, 1);  // the inside covers A's cell, one column of B's
   EXPECT_EQ(g.graphicTextAt(3, 10).character, 0);
   EXPECT_EQ(g.graphicTextAt(3, 11).character, 'B');
   g.clearGraphics(3);

@@ -53,6 +53,61 @@ TEST_F(HeadlessTest, ReportsRowsAttributesColoursAndBeeps) {
   EXPECT_EQ(d.beepCount(), 2);
 }
 
+// The opening screen's banner and a file selector opened over it: the banner
+// hides under the window's area and never fills the gaps of text.
+TEST_F(HeadlessTest, GraphicTextHidesUnderWindowsAndNeverMixesWithText) {
+  HeadlessDisplay d;
+  TextScreen& s = textScreen();
+  const std::string notice = "(C) 1995 The KIRO developers";
+  graphics().drawGraphicText(8 * 26, 16 * 12, notice, 7, false);
+  graphics().drawGraphicText(8 * 30, 16 * 10, sj("ＫＩＲＯ"), 1, true);
+  d.capture();
+  EXPECT_EQ(d.row(12), std::string(26, ' ') + notice);
+  {
+    WindowSave w = s.openWindow({15, 3, 64, 20, 0x01});
+    s.putText(12, 17, 0x01, "README  .md     5450");
+    s.putText(4, 17, 0x01, "");  // the empty path prompt
+    d.capture();
+    EXPECT_EQ(d.row(12), std::string(15, ' ') + "│ README  .md     5450" + std::string(27, ' ') + "│");
+    EXPECT_EQ(d.row(10), std::string(15, ' ') + "│" + std::string(48, ' ') + "│");
+    {
+      // Only the part under a window hides.
+      WindowSave small = s.openWindow({20, 9, 31, 11, 0x01});
+      d.capture();
+      EXPECT_EQ(d.text(10, 20, 12), "│          │");
+    }
+  }
+  {
+    WindowSave narrow = s.openWindow({20, 11, 31, 13, 0x01});
+    d.capture();
+    EXPECT_EQ(d.row(12), std::string(20, ' ') + "│          │" + notice.substr(6));
+  }
+  // Text crossing a run of graphic text outside windows hides the run; the
+  // row's other runs stay.
+  d.capture();
+  EXPECT_EQ(d.row(10), std::string(30, ' ') + "ＫＩＲＯ");
+  graphics().drawGraphicText(8 * 60, 16 * 12, "v1", 7, false);
+  s.putText(12, 40, 0x01, "T");
+  d.capture();
+  EXPECT_EQ(d.row(12), std::string(40, ' ') + "T" + std::string(19, ' ') + "v1");
+  EXPECT_EQ(d.background(12, 40), (Rgb{238, 238, 238}));
+}
+
+// A one-pixel panel line through the centre of a row of text: the cells
+// keep the panel's colour, so the text can be read.
+TEST_F(HeadlessTest, BackgroundIsTheColourCoveringMostOfTheCell) {
+  HeadlessDisplay d;
+  graphics().fillBox(120, 152, 519, 216, 0, 7);  // top border at y 152, row 9's centre
+  textScreen().putText(9, 20, 0x01, "entry four");
+  d.capture();
+  for (int c = 15; c < 65; ++c) EXPECT_EQ(d.background(9, c), (Rgb{238, 238, 238})) << c;
+  // The cell holding the box's left border and the panel beside it.
+  EXPECT_EQ(d.background(10, 15), (Rgb{238, 238, 238}));
+  graphics().fillBox(0, 16 * 11, 639, 16 * 11 + 9, 7, 7);  // ten of the sixteen rows black
+  d.capture();
+  EXPECT_EQ(d.background(11, 40), (Rgb{0, 0, 0}));
+}
+
 TEST_F(HeadlessTest, KeepsThePresentedFrameAndCallsBack) {
   HeadlessDisplay d;
   std::string seen;

@@ -331,12 +331,14 @@ TEST_P(RendererTest, AttributesSecretUnderlineBlinkAndGraphicText) {
   s.putText(3, 0, 0x44, "reverse-secret");
   s.putText(4, 0, 0xE5, sj("反転"));
   p.drawGraphicText(8 * 40, 16 * 10, sj("ＫＩＲＯ") + " v1", 12, true);
-  s.putText(10, 44, 0x01, "T");  // text wins over graphic text
+  p.drawGraphicText(8 * 40, 16 * 11, sj("ＫＩＲＯ") + " v1", 12, true);
+  s.putText(10, 44, 0x01, "T");  // text crossing graphic text hides all of it
   render();
   EXPECT_EQ(compare(vt, s, p, GetParam()), "");
   EXPECT_EQ(vt.glyph(2, 0), U' ');
-  EXPECT_EQ(vt.glyph(10, 40), U'Ｋ');
+  EXPECT_EQ(vt.glyph(10, 40), U' ');
   EXPECT_EQ(vt.glyph(10, 44), U'T');
+  EXPECT_EQ(vt.glyph(11, 40), U'Ｋ');
 }
 
 TEST_P(RendererTest, IncrementalFramesEqualFreshOnesAndUnchangedFramesEmitNothing) {
