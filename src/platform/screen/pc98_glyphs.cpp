@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 #include "platform/screen/sjis_unicode.h"
 
@@ -31,6 +32,21 @@ constexpr char rightArms[] = "lh..dd..dd..lhlh....lhlh....lhlllhhh........llhhll
 static_assert(sizeof rightArms - 1 == 0x4C);
 
 constexpr char32_t geta = U'〓';
+
+// Narrow stand-ins for the one-cell glyphs above, for terminals that draw
+// ambiguous characters wide.
+constexpr std::u32string_view horizontalPieces = U"─━┄┅┈┉╌╍═╴╶╸╺╼╾";
+constexpr std::u32string_view verticalPieces = U"│┃┆┇┊┋╎╏║╵╷╹╻╽╿";
+struct NarrowForm {
+  char32_t glyph;
+  char32_t narrow;
+};
+constexpr NarrowForm narrowForms[] = {
+    {U'╱', U'/'}, {U'╲', U'\\'}, {U'╳', U'X'}, {U'▁', U'_'}, {U'▂', U'_'}, {U'▃', U'_'}, {U'▍', U'|'},
+    {U'▎', U'|'}, {U'▏', U'|'},  {U'▔', U'-'}, {U'◢', U'/'}, {U'◣', U'\\'}, {U'◤', U'/'}, {U'◥', U'\\'},
+    {U'●', U'O'}, {U'○', U'o'},  {U'♠', U'*'}, {U'♥', U'*'}, {U'♦', U'*'}, {U'♣', U'*'}, {U'←', U'<'},
+    {U'↑', U'^'}, {U'→', U'>'},  {U'↓', U'v'},
+};
 
 struct TwoCellTable {
   std::array<char32_t, 94 * 94> glyphs{};
@@ -93,6 +109,20 @@ char32_t rightArmFill(char32_t glyph) {
     default:
       return 0;
   }
+}
+
+char32_t narrowForm(char32_t glyph) {
+  if (glyphWidth(glyph) == GlyphWidth::Narrow) return glyph;
+  for (const NarrowForm& f : narrowForms) {
+    if (f.glyph == glyph) return f.narrow;
+  }
+  if (horizontalPieces.find(glyph) != std::u32string_view::npos) return U'-';
+  if (verticalPieces.find(glyph) != std::u32string_view::npos) return U'|';
+  // Corners (the rounded ones too) and junctions.
+  if (glyph >= 0x2500 && glyph <= 0x257F) return U'+';
+  // The other block elements are mostly filled.
+  if (glyph >= 0x2580 && glyph <= 0x259F) return U'#';
+  return U'?';
 }
 
 GlyphWidth glyphWidth(char32_t c) {

@@ -21,6 +21,12 @@ char32_t twoCellGlyph(JisCode jis);
 // into the second cell, or 0.
 char32_t rightArmFill(char32_t glyph);
 
+// For a glyph that must fill exactly one cell on a terminal that draws East
+// Asian ambiguous characters two cells wide: a character narrow on every
+// terminal that stands for it (ASCII lines and '+' for box pieces, the
+// nearest ASCII shape for the rest). Narrow glyphs come back unchanged.
+char32_t narrowForm(char32_t glyph);
+
 enum class GlyphWidth : std::uint8_t { Narrow, Wide, Uncertain };
 // The width every terminal agrees on, or Uncertain (East Asian ambiguous
 // and everything the renderer must not trust).

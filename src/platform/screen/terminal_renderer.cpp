@@ -108,6 +108,11 @@ void TerminalRenderer::setColourMode(ColourMode mode) {
   mode_ = mode;
 }
 
+void TerminalRenderer::setAmbiguousWidth(AmbiguousWidth width) {
+  if (width != ambiguous_) full_ = true;
+  ambiguous_ = width;
+}
+
 void TerminalRenderer::moveTo(int row, int column, std::string& out) {
   if (row == curRow_ && column == curColumn_) return;
   out += "\x1b[";
@@ -166,6 +171,30 @@ void TerminalRenderer::putGlyph(char32_t c, std::string& out) {
   appendUtf8(out, c);
 }
 
+void TerminalRenderer::paintOutside(const GraphicsPlane& plane, int rows, std::string& out) {
+  // Without colours the cells show the terminal's own background, as the
+  // outside does.
+  if (mode_ == ColourMode::Monochrome || rows <= 0) return;
+  for (int r = 0; r < termRows_; ++r) {
+    int from = r < rows ? screenColumns : 0;
+    if (from >= termColumns_) continue;
+    CellView blank;
+    if (plane.shown()) {
+      auto c = plane.colourOf(plane.cellColour(std::min(r, rows - 1), screenColumns - 1));
+      blank.background = {c.red, c.green, c.blue};
+    }
+    std::optional<Rgb>& shown = outsideShown_[static_cast<std::size_t>(r)];
+    if (shown && *shown == blank.background) continue;
+    moveTo(r, from, out);
+    setPen(blank, out);
+    // Spaces rather than an erase, which not every terminal fills with the
+    // background colour.
+    out.append(static_cast<std::size_t>(termColumns_ - from), ' ');
+    curColumn_ = -1;
+    shown = blank.background;
+  }
+}
+
 void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& plane, std::string& out) {
   if (full_) {
     out += "\x1b[0m\x1b[H\x1b[2J";
@@ -176,6 +205,7 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
     RowView unknown;
     unknown.fill(unknownView());
     shown_.assign(maxScreenRows, unknown);
+    outsideShown_.assign(static_cast<std::size_t>(termRows_), std::nullopt);
     full_ = false;
   }
   int rows = std::min(screenRows(), termRows_);
@@ -198,6 +228,8 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
       if (v.width == 1 || c + 1 >= columns) {
         // A double-width character cut by a narrow terminal shows as a blank.
         char32_t g = v.width == 1 && kind != GlyphWidth::Wide ? v.glyph : U' ';
+        // A one-cell glyph the terminal would draw over two cells.
+        if (ambiguous_ == AmbiguousWidth::Wide) g = narrowForm(g);
         putGlyph(g, out);
         if (glyphWidth(g) == GlyphWidth::Narrow) after(1); else curColumn_ = -1;
       } else if (kind == GlyphWidth::Wide) {
@@ -207,7 +239,7 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
         putGlyph(v.glyph, out);
         putGlyph(U' ', out);
         after(2);
-      } else if (v.fill != 0) {
+      } else if (v.fill != 0 && ambiguous_ == AmbiguousWidth::Narrow) {
         // A box piece: the glyph, then the line that carries it on through
         // the second cell, each placed by the renderer, not the terminal.
         putGlyph(v.glyph, out);
@@ -217,7 +249,8 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
         curColumn_ = -1;
       } else {
         // Blank both cells first, so that the glyph is whole whichever
-        // width the terminal gives it.
+        // width the terminal gives it (where ambiguous characters are wide,
+        // a box piece reaches across both cells by itself).
         putGlyph(U' ', out);
         putGlyph(U' ', out);
         after(2);
@@ -229,6 +262,7 @@ void TerminalRenderer::render(const TextScreen& screen, const GraphicsPlane& pla
       if (v.width == 2 && c + 1 < columns) shown[c + 1] = view[c + 1];
     }
   }
+  paintOutside(plane, rows, out);
   const CursorState& cs = screen.cursor();
   bool visible = cs.visible && cs.row < rows && cs.column < columns;
   if (visible) {

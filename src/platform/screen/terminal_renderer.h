@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 namespace kiro {
 
 enum class ColourMode : std::uint8_t { TrueColour, Colour256, Monochrome };
+
+// How the terminal draws East Asian ambiguous characters (box pieces,
+// arrows, Greek, ...): one cell, as most settings do, or two, as CJK
+// settings do.
+enum class AmbiguousWidth : std::uint8_t { Narrow, Wide };
 
 // TrueColour when COLORTERM says truecolor or 24bit, Monochrome when
 // NO_COLOR is set (and not empty), else Colour256.
@@ -38,6 +44,11 @@ class TerminalRenderer {
 
   ColourMode colourMode() const { return mode_; }
   void setColourMode(ColourMode mode);
+  // Where ambiguous characters are wide, every glyph that must fill one
+  // cell is drawn with a character narrow on every terminal, and two-cell
+  // glyphs fill their two cells by themselves. A change redraws everything.
+  AmbiguousWidth ambiguousWidth() const { return ambiguous_; }
+  void setAmbiguousWidth(AmbiguousWidth width);
 
  private:
   struct Pen {
@@ -49,12 +60,19 @@ class TerminalRenderer {
   void moveTo(int row, int column, std::string& out);
   void setPen(const CellView& v, std::string& out);
   void putGlyph(char32_t c, std::string& out);
+  // The terminal's cells outside the 80 x screenRows screen: the columns
+  // right of it take the panel colour of the row's last cell, the rows
+  // below it that of the last row.
+  void paintOutside(const GraphicsPlane& plane, int rows, std::string& out);
 
   ColourMode mode_;
+  AmbiguousWidth ambiguous_ = AmbiguousWidth::Narrow;
   int termRows_ = 25;
   int termColumns_ = 80;
   bool full_ = true;
   std::vector<RowView> shown_;
+  // The colour each terminal row shows outside the screen (unknown: none).
+  std::vector<std::optional<Rgb>> outsideShown_;
   Pen pen_;
   int curRow_ = -1;  // -1: unknown
   int curColumn_ = -1;

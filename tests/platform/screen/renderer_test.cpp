@@ -1,7 +1,6 @@
 #include "platform/screen/terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/screen/pc98_glyphs.h"
 #include "platform/screen/sjis_unicode.h"
 #include "platform/screen/text_screen.h"
+#include "vterm_screen.h"
 
 namespace kiro {
 namespace {
@@ -25,63 +25,7 @@ std::string sj(std::string_view utf8) {
   return r ? *r : std::string();
 }
 
-// A terminal emulator fed with the renderer's bytes.
-class Vt {
- public:
-  Vt(int rows, int columns) : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      auto* self = static_cast<Vt*>(user);
-      if (prop == VTERM_PROP_TITLE || prop == VTERM_PROP_ICONNAME) ++self->titles;
-      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean;
-      if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = val->number;
-      return 1;
-    };
-    callbacks_.bell = [](void* user) {
-      ++static_cast<Vt*>(user)->bells;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Vt() { vterm_free(vt_); }
-
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  // The cell as the emulator holds it (colours as sent: indexed or RGB).
-  VTermScreenCell rawCell(int r, int c) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-    return cell;
-  }
-  VTermScreenCell cell(int r, int c) const {
-    VTermScreenCell cell = rawCell(r, c);
-    vterm_screen_convert_color_to_rgb(screen_, &cell.fg);
-    vterm_screen_convert_color_to_rgb(screen_, &cell.bg);
-    return cell;
-  }
-  char32_t glyph(int r, int c) const {
-    char32_t g = cell(r, c).chars[0];
-    return g == 0 ? U' ' : g;
-  }
-  VTermPos cursor() const {
-    VTermPos p{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-    return p;
-  }
-
-  int rows_, columns_;
-  int titles = 0;
-  int bells = 0;
-  bool cursorVisible = true;
-  int cursorShape = 0;
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
-};
+using Vt = test::VtScreen;
 
 std::string hex(char32_t c) {
   char buf[16];
@@ -125,9 +69,19 @@ bool near256(const VTermColor& got, const Rgb& want) {
   return dist(chosen, want) == best;
 }
 
+// The renderer's settings and the terminal's matching them.
+struct Setting {
+  ColourMode mode = ColourMode::TrueColour;
+  AmbiguousWidth width = AmbiguousWidth::Narrow;
+};
+
 // Every cell of the emulator against the model of the VRAM and plane; the
-// first mismatches, or "" when all agree.
-std::string compare(const Vt& vt, const TextScreen& s, const GraphicsPlane& p, ColourMode mode, int columns = 80) {
+// first mismatches, or "" when all agree. Where ambiguous characters are
+// wide, one-cell glyphs show as their narrow forms and two-cell ones fill
+// both cells.
+std::string compare(const Vt& vt, const TextScreen& s, const GraphicsPlane& p, Setting setting, int columns = 80) {
+  ColourMode mode = setting.mode;
+  bool wide = setting.width == AmbiguousWidth::Wide;
   std::string errors;
   int shown = 0;
   auto fail = [&](int r, int c, const std::string& what) {
@@ -149,14 +103,20 @@ std::string compare(const Vt& vt, const TextScreen& s, const GraphicsPlane& p, C
         // drawn in two cells.
         const CellView& left = view[c - 1];
         if (vt.cell(r, c - 1).width == 2) continue;
-        want = left.fill ? left.fill : U' ';
+        want = left.fill && !wide ? left.fill : U' ';
+        if (wide && glyphWidth(left.glyph) != GlyphWidth::Narrow) fail(r, c - 1, "two-cell glyph in one cell");
         if (got != want) fail(r, c, "right half " + hex(got) + " want " + hex(want));
       } else if (v.width == 2 && c + 1 >= columns) {
         if (got != U' ') fail(r, c, "clipped wide " + hex(got));
-      } else if (got != want) {
-        fail(r, c, "glyph " + hex(got) + " want " + hex(want));
-      } else if (v.width == 2 && cell.width != 2 && want >= 0x3000 && want < 0xA000) {
-        fail(r, c, "wide glyph shown narrow " + hex(got));
+      } else {
+        if (wide && v.width == 1) want = narrowForm(want);
+        if (got != want) {
+          fail(r, c, "glyph " + hex(got) + " want " + hex(want));
+        } else if (v.width == 2 && cell.width != 2 && want >= 0x3000 && want < 0xA000) {
+          fail(r, c, "wide glyph shown narrow " + hex(got));
+        } else if (v.width == 1 && cell.width != 1) {
+          fail(r, c, "one-cell glyph drawn over two cells " + hex(got));
+        }
       }
       if (mode == ColourMode::Monochrome) {
         if (cell.attrs.reverse != ((v.flags & ViewReverse) != 0)) fail(r, c, "reverse");
@@ -207,14 +167,16 @@ std::string unplacedGlyphs(const std::string& out) {
   return bad;
 }
 
-class RendererTest : public ::testing::TestWithParam<ColourMode> {
+class RendererTest : public ::testing::TestWithParam<Setting> {
  protected:
   void SetUp() override {
     setScreenRows(25);
     s.clearScreen();
     p.initGraphics();
     p.setPalette(programPalette);
+    renderer.setAmbiguousWidth(GetParam().width);
   }
+  bool wide() const { return GetParam().width == AmbiguousWidth::Wide; }
   // Renders the frame into vt and returns the bytes written.
   std::string render(Vt& target, TerminalRenderer& r) {
     std::string out;
@@ -226,8 +188,8 @@ class RendererTest : public ::testing::TestWithParam<ColourMode> {
 
   TextScreen s;
   GraphicsPlane p;
-  Vt vt{25, 80};
-  TerminalRenderer renderer{GetParam()};
+  Vt vt{25, 80, GetParam().width};
+  TerminalRenderer renderer{GetParam().mode};
 };
 
 // A title list as the browser draws it: header, panel, 19 rows of titles,
@@ -283,8 +245,8 @@ TEST_P(RendererTest, OneCellCharactersFramesAndAmbiguousSymbols) {
   EXPECT_EQ(unplacedGlyphs(out), "");
   EXPECT_EQ(vt.glyph(1, 28), U'X');  // 14 two-cell symbols before it
   EXPECT_EQ(vt.glyph(2, 38), U'Y');
-  EXPECT_EQ(vt.glyph(5, 40), U'╭');
-  EXPECT_EQ(vt.glyph(9, 70), U'╯');
+  EXPECT_EQ(vt.glyph(5, 40), wide() ? U'+' : U'╭');
+  EXPECT_EQ(vt.glyph(9, 70), wide() ? U'+' : U'╯');
   EXPECT_EQ(vt.glyph(0, 0), U'!');
 }
 
@@ -300,6 +262,40 @@ TEST_P(RendererTest, FramesCuttingDoubleWidthCharactersAndReverseBars) {
   s.closeWindow(a);
   render();
   EXPECT_EQ(compare(vt, s, p, GetParam()), "");
+}
+
+// The issue of terminals with wide ambiguous characters: every frame piece
+// takes exactly its cell, so the window is a closed rectangle and the text
+// beside it stays; two-cell box pieces and symbols fill their two cells.
+TEST_P(RendererTest, WindowFramesAreClosedRectanglesCellByCell) {
+  for (int r = 1; r < 9; ++r) s.putText(r, 0, 0x01, "abcdefghijklmnopqrstuvwxyz");
+  WindowSave w = s.openWindow({10, 2, 20, 6, 0x41});
+  s.drawWindowRule({10, 4, 20, 6, 0x41});
+  // The selector's separator: junctions at both ends.
+  s.characterWord(TextScreen::cellOffset(4, 10)) = 0x94;
+  s.characterWord(TextScreen::cellOffset(4, 20)) = 0x93;
+  s.putText(3, 12, 0x01, "Help");
+  s.putText(8, 10, 0x01, sj("┌─┐★") + "Z");
+  std::string out = render();
+  EXPECT_EQ(compare(vt, s, p, GetParam()), "");
+  EXPECT_EQ(unplacedGlyphs(out), "");
+  struct Row {
+    int row;
+    const char* narrow;
+    const char* wide;
+  } rows[] = {
+      {1, "jklmnopqrstuv", "jklmnopqrstuv"}, {2, "j╭─────────╮v", "j+---------+v"},
+      {3, "j│ Help    │v", "j| Help    |v"}, {4, "j├─────────┤v", "j+---------+v"},
+      {5, "j│         │v", "j|         |v"}, {6, "j╰─────────╯v", "j+---------+v"},
+      {7, "jklmnopqrstuv", "jklmnopqrstuv"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(vt.text(r.row, 9, 22), wide() ? r.wide : r.narrow);
+    for (int c = 9; c < 22; ++c) EXPECT_EQ(vt.cell(r.row, c).width, 1) << c;
+  }
+  EXPECT_EQ(vt.text(8, 10, 19), wide() ? "┌─┐★Z" : "┌───┐ ★ Z");
+  for (int c = 10; c < 18; c += 2) EXPECT_EQ(vt.cell(8, c).width, wide() ? 2 : 1) << c;
 }
 
 TEST_P(RendererTest, TextNeverControlsTheTerminal) {
@@ -412,8 +408,9 @@ TEST_P(RendererTest, IncrementalFramesEqualFreshOnesAndUnchangedFramesEmitNothin
     renderer.render(s, p, again);
     EXPECT_EQ(again, "");
     if (frame % 10 == 9) {
-      Vt fresh(25, 80);
-      TerminalRenderer other(GetParam());
+      Vt fresh(25, 80, GetParam().width);
+      TerminalRenderer other(GetParam().mode);
+      other.setAmbiguousWidth(GetParam().width);
       render(fresh, other);
       for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {
@@ -431,12 +428,19 @@ TEST_P(RendererTest, IncrementalFramesEqualFreshOnesAndUnchangedFramesEmitNothin
   }
 }
 
+// The ambiguous width does not depend on the colours: the wide case is run
+// with two of them.
 INSTANTIATE_TEST_SUITE_P(Modes, RendererTest,
-                         ::testing::Values(ColourMode::TrueColour, ColourMode::Colour256, ColourMode::Monochrome),
+                         ::testing::Values(Setting{ColourMode::TrueColour, AmbiguousWidth::Narrow},
+                                           Setting{ColourMode::Colour256, AmbiguousWidth::Narrow},
+                                           Setting{ColourMode::Monochrome, AmbiguousWidth::Narrow},
+                                           Setting{ColourMode::TrueColour, AmbiguousWidth::Wide},
+                                           Setting{ColourMode::Monochrome, AmbiguousWidth::Wide}),
                          [](const auto& info) {
-                           return std::string(info.param == ColourMode::TrueColour  ? "TrueColour"
-                                              : info.param == ColourMode::Colour256 ? "Colour256"
-                                                                                    : "Monochrome");
+                           std::string name = info.param.mode == ColourMode::TrueColour  ? "TrueColour"
+                                              : info.param.mode == ColourMode::Colour256 ? "Colour256"
+                                                                                         : "Monochrome";
+                           return name + (info.param.width == AmbiguousWidth::Wide ? "Wide" : "Narrow");
                          });
 
 TEST(RendererBudget, CursorBarMoveAndFullRedraw) {
@@ -470,6 +474,79 @@ TEST(RendererBudget, CursorBarMoveAndFullRedraw) {
   EXPECT_LE(jfull.size(), 24u * 1024) << jfull.size();
 }
 
+// Every glyph that fills one cell has a deliberate narrow form: none is
+// left to the '?' of an unknown one.
+TEST(NarrowForms, EveryOneCellGlyphHasOne) {
+  std::vector<char32_t> glyphs;
+  for (int b = 0; b < 256; ++b) glyphs.push_back(singleByteGlyph(static_cast<std::uint8_t>(b)));
+  for (int j1 = 0x29; j1 <= 0x2B; ++j1) {
+    for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
+      glyphs.push_back(oneCellGlyph({static_cast<std::uint8_t>(j1), static_cast<std::uint8_t>(j2)}));
+    }
+  }
+  for (char32_t g : glyphs) {
+    char32_t n = narrowForm(g);
+    EXPECT_EQ(glyphWidth(n), GlyphWidth::Narrow) << hex(g);
+    EXPECT_TRUE(n != U'?' || g == U'?') << hex(g);
+  }
+  EXPECT_EQ(narrowForm(U'╭'), U'+');
+  EXPECT_EQ(narrowForm(U'━'), U'-');
+  EXPECT_EQ(narrowForm(U'┃'), U'|');
+}
+
+// A terminal larger than the screen: the columns right of it take the panel
+// colour of each row's last cell, the rows below that of the last row, and
+// they are painted again only when that colour changes.
+TEST(RendererOutside, WiderAndTallerTerminalsArePaintedAsTheirPanels) {
+  setScreenRows(25);
+  TextScreen s;
+  GraphicsPlane p;
+  p.initGraphics();
+  p.setPalette(programPalette);
+  drawTitleList(s, p, 5);
+  p.fillBox(600, 16 * 4, 639, 16 * 6 - 1, 12, 12);  // rows 4 and 5 end in colour 12
+  TerminalRenderer r(ColourMode::TrueColour);
+  r.setTerminalSize(30, 100);
+  Vt vt(30, 100);
+  std::string out;
+  r.render(s, p, out);
+  vt.feed(out);
+  EXPECT_EQ(compare(vt, s, p, Setting{}), "");
+  auto colourAt = [&](int row, int column) { return rgbOf(vt.cell(row, column).bg); };
+  auto panel = [&](int row) {
+    auto c = p.colourOf(p.cellColour(row, 79));
+    return Rgb{c.red, c.green, c.blue};
+  };
+  const Rgb twelve{p.colourOf(12).red, p.colourOf(12).green, p.colourOf(12).blue};
+  EXPECT_EQ(panel(4), twelve);
+  for (int row = 0; row < 30; ++row) {
+    SCOPED_TRACE(row);
+    for (int column = row < 25 ? 80 : 0; column < 100; ++column) {
+      EXPECT_EQ(colourAt(row, column), panel(std::min(row, 24))) << column;
+      EXPECT_EQ(vt.glyph(row, column), U' ');
+    }
+  }
+  out.clear();
+  r.render(s, p, out);
+  EXPECT_EQ(out, "");
+  // The panel of row 4 changes: that row's outside alone is painted again.
+  p.fillBox(600, 16 * 4, 639, 16 * 5 - 1, 9, 9);
+  out.clear();
+  r.render(s, p, out);
+  vt.feed(out);
+  EXPECT_EQ(colourAt(4, 99), panel(4));
+  EXPECT_EQ(colourAt(5, 99), twelve);
+  EXPECT_NE(panel(4), twelve);
+  EXPECT_LE(out.size(), 120u);
+  // Without colours the outside is left as the terminal shows it.
+  TerminalRenderer mono(ColourMode::Monochrome);
+  mono.setTerminalSize(30, 100);
+  out.clear();
+  mono.render(s, p, out);
+  EXPECT_EQ(out.find(";81H"), std::string::npos);
+  EXPECT_EQ(out.find("[81G"), std::string::npos);
+}
+
 TEST(RendererClip, SmallerTerminalShowsTheTopLeftAndResizeRedraws) {
   setScreenRows(25);
   TextScreen s;
@@ -484,14 +561,14 @@ TEST(RendererClip, SmallerTerminalShowsTheTopLeftAndResizeRedraws) {
   std::string out;
   r.render(s, p, out);
   small.feed(out);
-  EXPECT_EQ(compare(small, s, p, ColourMode::TrueColour, 71), "");
+  EXPECT_EQ(compare(small, s, p, Setting{}, 71), "");
   EXPECT_EQ(small.glyph(0, 70), U' ');  // the cut half of a character
   r.setTerminalSize(25, 80);
   Vt big(25, 80);
   out.clear();
   r.render(s, p, out);
   big.feed(out);
-  EXPECT_EQ(compare(big, s, p, ColourMode::TrueColour), "");
+  EXPECT_EQ(compare(big, s, p, Setting{}), "");
 }
 
 }  // namespace
