@@ -172,6 +172,9 @@ DecodedKey csiSequence(std::string_view bytes, bool final) {
         if (ch >= 0x20 && ch <= 0x7E) return modifiedChar(static_cast<std::uint8_t>(ch), modifiersFromParam(mods), used);
         return skip(used);
       }
+      // A cursor position report (the start-up probe's answer, come late)
+      // is no key: F3 with modifiers is CSI 1 ; m R, the report names a row.
+      if (c == 'R' && count >= 2 && number >= 2) return skip(used);
       bool numbered = c == '~' || c == '$' || c == '^' || c == 'u';
       const SequenceKey* k = findKey(csiKeys, csiKeyCount, c, numbered ? number : 0);
       // CSI u for a printable key with modifiers.

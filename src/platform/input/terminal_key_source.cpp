@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/input/key_decoder.h"
+#include "platform/screen/terminal.h"
 
 namespace kiro {
 
@@ -19,6 +20,13 @@ bool TerminalKeySource::fill(int timeoutMs) {
     // instead of spinning.
     if (timeoutMs != 0) ::poll(nullptr, 0, timeoutMs < 0 ? 200 : timeoutMs);
     return false;
+  }
+  // Keys typed ahead that the start-up probe read with its answer come first.
+  if (std::string ahead = fd_ == STDIN_FILENO ? takeTerminalReadAhead() : std::string(); !ahead.empty()) {
+    lastReadAt_ = Clock::now();
+    if (bytes_.empty()) firstByteAt_ = lastReadAt_;
+    bytes_ += ahead;
+    return true;
   }
   pollfd p{fd_, POLLIN, 0};
   int r = ::poll(&p, 1, timeoutMs);

@@ -1,11 +1,14 @@
 #include "platform/screen/terminal.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +195,34 @@ bool terminalSize(int& rows, int& columns) {
   return true;
 }
 
+AmbiguousWidth probedWidth = AmbiguousWidth::Narrow;
+std::string probeReadAhead;
+
+// The probe's glyph goes to row 2: a report of row 1 could be mistaken for
+// a function key with modifiers (CSI 1 ; m R), one of row 2 cannot.
+constexpr char probeQuery[] = "\x1b[2;1H\x1b[8m\u2500\x1b[0m\x1b[6n";
+constexpr char probeErase[] = "\x1b[2;1H\x1b[2K\x1b[H";
+constexpr std::string_view answerStart = "\x1b[2;";
+
+struct ProbeAnswer {
+  std::size_t at = std::string_view::npos;
+  std::size_t length = 0;
+  int column = 0;
+};
+
+// The report ESC [ 2 ; column R in what the terminal sent.
+ProbeAnswer findProbeAnswer(std::string_view bytes) {
+  for (std::size_t i = bytes.find(answerStart); i != std::string_view::npos; i = bytes.find(answerStart, i + 1)) {
+    std::size_t j = i + answerStart.size();
+    int column = 0;
+    for (; j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9'; ++j) {
+      if (column < 10000) column = column * 10 + (bytes[j] - '0');
+    }
+    if (j < bytes.size() && j > i + answerStart.size() && bytes[j] == 'R') return {i, j + 1 - i, column};
+  }
+  return {};
+}
+
 TerminalDisplay* terminalDisplay() {
   static TerminalDisplay display(STDOUT_FILENO, colourModeFromEnvironment());
   return &display;
@@ -267,14 +298,72 @@ Status openTerminal() {
   state.suspended = 0;
   state.resized = 0;
   state.open = 1;
+  if (std::optional<AmbiguousWidth> chosen = ambiguousWidthFromEnvironment()) {
+    probedWidth = *chosen;
+  } else {
+    AmbiguousProbe probe = probeAmbiguousWidth(STDIN_FILENO, STDOUT_FILENO, ambiguousProbeTimeoutMs);
+    probedWidth = probe.width;
+    probeReadAhead += probe.readAhead;
+  }
   TerminalDisplay* d = terminalDisplay();
   d->renderer().setTerminalSize(rows, columns);
+  d->renderer().setAmbiguousWidth(probedWidth);
   d->invalidate();
   setDisplay(d);
   return ok();
 }
 
 const char* terminalFailureText() { return state.failure; }
+
+std::optional<AmbiguousWidth> ambiguousWidthFromEnvironment() {
+  const char* v = std::getenv("KIRO_AMBIGUOUS");
+  if (!v) return std::nullopt;
+  if (strcasecmp(v, "narrow") == 0) return AmbiguousWidth::Narrow;
+  if (strcasecmp(v, "wide") == 0) return AmbiguousWidth::Wide;
+  return std::nullopt;
+}
+
+AmbiguousProbe probeAmbiguousWidth(int in, int out, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  AmbiguousProbe probe;
+  writeAll(out, probeQuery, sizeof probeQuery - 1);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string got;
+  for (;;) {
+    ProbeAnswer a = findProbeAnswer(got);
+    if (a.at != std::string_view::npos) {
+      probe.answered = true;
+      // Written at column 1, the glyph leaves the cursor in column 2 when
+      // it takes one cell and in column 3 when it takes two.
+      probe.width = a.column == 3 ? AmbiguousWidth::Wide : AmbiguousWidth::Narrow;
+      got.erase(a.at, a.length);
+      break;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{in, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (r == 0) continue;
+    char buf[256];
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  probe.readAhead = std::move(got);
+  writeAll(out, probeErase, sizeof probeErase - 1);
+  return probe;
+}
+
+AmbiguousWidth terminalAmbiguousWidth() { return probedWidth; }
+
+std::string takeTerminalReadAhead() {
+  std::string ahead;
+  ahead.swap(probeReadAhead);
+  return ahead;
+}
 
 void setSignalCleanup(void (*cleanup)()) { signalCleanup = cleanup; }
 

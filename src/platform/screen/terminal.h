@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,9 @@ void setExtraTerminalModes(std::string_view enable, std::string_view disable);
 // terminalFailureText()). Sets screenRows (at most 50), puts the terminal
 // in raw mode with the alternate screen and the cursor hidden, installs the
 // handlers that give it back on SIGINT, SIGTERM, SIGHUP and crash signals,
-// and sets a TerminalDisplay as the display. Nothing is changed on failure.
+// learns how wide the terminal draws ambiguous characters (KIRO_AMBIGUOUS,
+// else the probe below) and sets a TerminalDisplay as the display. Nothing
+// is changed on failure.
 Status openTerminal();
 // Why openTerminal failed, in plain ASCII for standard error.
 const char* terminalFailureText();
@@ -52,6 +55,33 @@ void closeTerminal();
 void suspendTerminal();
 void resumeTerminal();
 bool terminalOpen();
+// KIRO_AMBIGUOUS: "narrow" or "wide" (in either case) overrides the probe;
+// unset or anything else leaves it to the probe.
+std::optional<AmbiguousWidth> ambiguousWidthFromEnvironment();
+
+struct AmbiguousProbe {
+  AmbiguousWidth width = AmbiguousWidth::Narrow;
+  bool answered = false;
+  // What was read besides the answer (keys typed ahead), in order.
+  std::string readAhead;
+};
+
+// Asks the terminal on (in, out), in raw mode, how wide it draws an
+// ambiguous character: writes one, concealed, at row 2 column 1, asks for
+// the cursor position (ESC [ 6 n), waits up to timeoutMs for the answer and
+// erases the row again. No answer in time, or one that makes no sense,
+// counts as narrow; an answer coming later reaches the key decoder, which
+// drops cursor position reports.
+AmbiguousProbe probeAmbiguousWidth(int in, int out, int timeoutMs);
+// How long the start-up probe waits for the terminal's answer.
+constexpr int ambiguousProbeTimeoutMs = 250;
+
+// What openTerminal found (Narrow before it ran).
+AmbiguousWidth terminalAmbiguousWidth();
+// Keys typed ahead that the start-up probe read with its answer, for the
+// key reader to take before anything else; empties the store.
+std::string takeTerminalReadAhead();
+
 // A function the signal handlers run after giving the terminal back, before
 // the signal ends the program (the private work directory is removed this
 // way). It must be async-signal-safe.

@@ -11,11 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/input/key_code.h"
+#include "platform/input/key_decoder.h"
+#include "platform/input/terminal_key_source.h"
 #include "platform/screen/text_screen.h"
+#include "vterm_screen.h"
 
 namespace kiro {
 namespace {
@@ -27,10 +34,16 @@ struct PtyRun {
   termios after{};
 };
 
+// What a terminal with narrow ambiguous characters answers the start-up
+// probe.
+constexpr char narrowAnswer[] = "\x1b[2;2R";
+
 // Runs body in a child whose standard input and output are a fresh
 // pseudo-terminal of the given size; the child exits 0 after body unless
-// body ends it otherwise.
-PtyRun runInPty(int rows, int columns, const std::function<void()>& body, bool stdinIsTty = true) {
+// body ends it otherwise. Like a terminal, the parent answers each cursor
+// position request with `answer` (nothing when it is empty).
+PtyRun runInPty(int rows, int columns, const std::function<void()>& body, bool stdinIsTty = true,
+                const std::string& answer = narrowAnswer) {
   PtyRun run;
   int master = -1, slave = -1;
   winsize ws{};
@@ -52,11 +65,17 @@ PtyRun runInPty(int rows, int columns, const std::function<void()>& body, bool s
   // The parent keeps the slave open (to read its modes afterwards), so the
   // master never reports a hang-up: watch the child instead.
   char buf[4096];
+  std::size_t asked = 0;
   for (int waited = 0; pid > 0 && waited < 20000; waited += 20) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20) > 0) {
       ssize_t n = read(master, buf, sizeof buf);
       if (n > 0) run.output.append(buf, static_cast<std::size_t>(n));
+    }
+    for (std::size_t at; (at = run.output.find("\x1b[6n", asked)) != std::string::npos; asked = at + 1) {
+      if (!answer.empty()) {
+        EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+      }
     }
     if (waitpid(pid, &run.status, WNOHANG) == pid) pid = -1;
   }
@@ -205,6 +224,146 @@ TEST(Terminal, SuspendsAroundChildProgramsAndRedrawsAfterResize) {
   for (char ch : run.output) bells += ch == '\a';
   EXPECT_EQ(bells, 1u);
   EXPECT_TRUE(sameModes(run.before, run.after));
+}
+
+// A terminal on two pipes for the probe: an emulator that reads what the
+// probe writes and answers (after a delay, or never), with keys typed
+// before its answer.
+struct ScriptedTerminal {
+  AmbiguousWidth width = AmbiguousWidth::Narrow;
+  bool answers = true;
+  int delayMs = 0;
+  std::string typedBefore;
+  std::string typedAfter;
+};
+
+struct ProbeRun {
+  AmbiguousProbe probe;
+  std::string rowTwo;  // what the emulator shows on the probe's row afterwards
+  std::chrono::milliseconds took{};
+  // The terminal's side stays open (an end of input would read as a
+  // hang-up): the keys that come later are read from keysFd.
+  int keysFd = -1;
+  int terminalFd = -1;
+  void closeFds() const {
+    close(keysFd);
+    close(terminalFd);
+  }
+};
+
+ProbeRun runProbe(const ScriptedTerminal& t, int timeoutMs) {
+  int toTerminal[2], fromTerminal[2];
+  EXPECT_EQ(pipe(toTerminal), 0);
+  EXPECT_EQ(pipe(fromTerminal), 0);
+  test::VtScreen vt(25, 80, t.width);
+  std::thread terminal([&] {
+    char buf[512];
+    bool answered = false;
+    for (ssize_t n; (n = read(toTerminal[0], buf, sizeof buf)) > 0;) {
+      vt.feed(std::string(buf, static_cast<std::size_t>(n)));
+      if (answered || vt.answers.empty()) continue;
+      answered = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(t.delayMs));
+      std::string reply = t.typedBefore + (t.answers ? vt.answers : "") + t.typedAfter;
+      EXPECT_EQ(write(fromTerminal[1], reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    }
+  });
+  ProbeRun run;
+  auto start = std::chrono::steady_clock::now();
+  run.probe = probeAmbiguousWidth(fromTerminal[0], toTerminal[1], timeoutMs);
+  run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  close(toTerminal[1]);
+  terminal.join();
+  close(toTerminal[0]);
+  run.keysFd = fromTerminal[0];
+  run.terminalFd = fromTerminal[1];
+  run.rowTwo = vt.text(1, 0, 80);
+  return run;
+}
+
+TEST(AmbiguousProbe, LearnsTheWidthFromTheTerminalAndLeavesNoTrace) {
+  struct Case {
+    const char* name;
+    ScriptedTerminal terminal;
+    AmbiguousWidth width;
+    bool answered;
+    std::string readAhead;
+  } cases[] = {
+      {"narrow terminal", {AmbiguousWidth::Narrow}, AmbiguousWidth::Narrow, true, ""},
+      {"wide terminal", {AmbiguousWidth::Wide}, AmbiguousWidth::Wide, true, ""},
+      {"keys typed around the answer", {AmbiguousWidth::Wide, true, 0, "ab\x1b[A", "q"}, AmbiguousWidth::Wide, true,
+       "ab\x1b[Aq"},
+      {"no answer", {AmbiguousWidth::Wide, false}, AmbiguousWidth::Narrow, false, ""},
+      {"no answer, keys typed", {AmbiguousWidth::Wide, false, 0, "x"}, AmbiguousWidth::Narrow, false, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeRun run = runProbe(c.terminal, 150);
+    EXPECT_EQ(run.probe.width, c.width);
+    EXPECT_EQ(run.probe.answered, c.answered);
+    EXPECT_EQ(run.probe.readAhead, c.readAhead);
+    EXPECT_EQ(run.rowTwo, std::string(80, ' '));
+    if (c.answered) {
+      EXPECT_LT(run.took.count(), 150);
+    } else {
+      EXPECT_GE(run.took.count(), 150);
+    }
+    run.closeFds();
+  }
+}
+
+// An answer after the probe gave up reaches the key reader, which must not
+// take it for a key (CSI 2 ; 3 R would otherwise read as F3).
+TEST(AmbiguousProbe, ALateAnswerLeavesNothingInTheKeysRead) {
+  ProbeRun run = runProbe({AmbiguousWidth::Wide, true, 200, "", "x"}, 50);
+  EXPECT_FALSE(run.probe.answered);
+  EXPECT_EQ(run.probe.width, AmbiguousWidth::Narrow);
+  TerminalKeySource keys(run.keysFd);
+  std::optional<KeyEvent> k = keys.peek(1000);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->code, keyForChar('x'));
+  keys.pop();
+  EXPECT_EQ(keys.peek(100), std::nullopt);
+  run.closeFds();
+  // Modified F3 keeps its meaning.
+  DecodedKey f3 = decodeKey("\x1b[1;2R", 0);
+  EXPECT_EQ(f3.status, DecodeStatus::Key);
+}
+
+// At start-up: KIRO_AMBIGUOUS decides without asking; else the terminal's
+// answer does, and keys typed before it reach the key reader first.
+TEST(AmbiguousProbe, OpenTerminalProbesUnlessTheEnvironmentSays) {
+  struct Case {
+    const char* name;
+    const char* variable;  // nullptr: unset
+    const char* answer;
+    AmbiguousWidth width;
+    bool asks;
+  } cases[] = {
+      {"narrow terminal", nullptr, narrowAnswer, AmbiguousWidth::Narrow, true},
+      {"wide terminal, a key typed first", nullptr, "z\x1b[2;3R", AmbiguousWidth::Wide, true},
+      {"KIRO_AMBIGUOUS=wide", "wide", "", AmbiguousWidth::Wide, false},
+      {"KIRO_AMBIGUOUS=Narrow", "Narrow", "", AmbiguousWidth::Narrow, false},
+      {"KIRO_AMBIGUOUS=other: the probe decides", "other", "\x1b[2;3R", AmbiguousWidth::Wide, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run = runInPty(
+        25, 80,
+        [&] {
+          if (c.variable) setenv("KIRO_AMBIGUOUS", c.variable, 1);
+          else unsetenv("KIRO_AMBIGUOUS");
+          if (!openTerminal()) _exit(50);
+          if (terminalAmbiguousWidth() != c.width) _exit(51);
+          std::string ahead = takeTerminalReadAhead();
+          if (ahead != (c.answer[0] == 'z' ? "z" : "")) _exit(52);
+          closeTerminal();
+        },
+        true, c.answer);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.output.find("\x1b[6n") != std::string::npos, c.asks);
+  }
 }
 
 }  // namespace
