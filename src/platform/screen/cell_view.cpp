@@ -24,6 +24,7 @@ bool isBlank(std::uint16_t w) { return w == 0 || w == 0x20; }
 void graphicCells(const TextScreen& screen, const GraphicsPlane& plane, int row,
                   std::array<bool, screenColumns>& shows) {
   shows.fill(false);
+  if (!plane.holdsGraphicText()) return;
   auto holdsGraphic = [&](int column) {
     return plane.graphicTextAt(row, column).character != 0 && !screen.windowCovers(row, column);
   };

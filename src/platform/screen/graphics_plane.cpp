@@ -15,6 +15,7 @@ GraphicsPlane& graphics() {
 }
 
 GraphicsPlane::GraphicsPlane() : pixels_(static_cast<std::size_t>(graphicsWidth) * maxGraphicsHeight, 0) {
+  cellChanged_.fill(true);
   setDefaultPalette();
 }
 
@@ -69,6 +70,14 @@ std::uint8_t GraphicsPlane::pixel(int x, int y) const {
 void GraphicsPlane::setPixel(int x, int y, std::uint8_t colour) {
   if (x < 0 || x >= graphicsWidth || y < 0 || y >= maxGraphicsHeight) return;
   pixels_[static_cast<std::size_t>(y) * graphicsWidth + x] = colour & 15;
+  cellChanged_[(y / 16) * screenColumns + x / 8] = true;
+}
+
+void GraphicsPlane::markChanged(int x1, int y1, int x2, int y2) {
+  for (int row = y1 / 16; row <= y2 / 16; ++row) {
+    auto first = cellChanged_.begin() + row * screenColumns;
+    std::fill(first + x1 / 8, first + x2 / 8 + 1, true);
+  }
 }
 
 const GraphicText& GraphicsPlane::graphicTextAt(int row, int column) const {
@@ -83,17 +92,20 @@ void GraphicsPlane::fillRect(int x1, int y1, int x2, int y2, std::uint8_t colour
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) pixels_[static_cast<std::size_t>(y) * graphicsWidth + x] = colour & 15;
   }
+  if (x1 <= x2 && y1 <= y2) markChanged(x1, y1, x2, y2);
 }
 
-std::uint8_t GraphicsPlane::cellColour(int row, int column) const {
-  if (row < 0 || row >= maxScreenRows || column < 0 || column >= screenColumns) return 0;
-  const std::uint8_t* p = &pixels_[static_cast<std::size_t>(row) * 16 * graphicsWidth + column * 8];
+std::uint8_t GraphicsPlane::recountCellColour(std::size_t cell) const {
+  cellChanged_[cell] = false;
+  std::uint8_t& colour = cellColours_[cell];
+  std::size_t row = cell / screenColumns, column = cell % screenColumns;
+  const std::uint8_t* p = &pixels_[row * 16 * graphicsWidth + column * 8];
   // Most cells lie inside one panel: eight pixels at a time settle those.
   std::uint64_t first;
   std::memcpy(&first, p, 8);
   bool uniform = first == p[0] * 0x0101010101010101ull;
   for (int y = 1; uniform && y < 16; ++y) uniform = std::memcmp(p, p + y * graphicsWidth, 8) == 0;
-  if (uniform) return p[0];
+  if (uniform) return colour = p[0];
   int counts[16] = {};
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) ++counts[p[y * graphicsWidth + x] & 15];
@@ -104,7 +116,7 @@ std::uint8_t GraphicsPlane::cellColour(int row, int column) const {
   for (std::uint8_t c = 0; c < 16; ++c) {
     if (counts[c] > counts[best]) best = c;
   }
-  return best;
+  return colour = best;
 }
 
 // Painting over most of a cell paints over the graphic text drawn there, as
@@ -121,7 +133,10 @@ void GraphicsPlane::eraseGraphicText(int x1, int y1, int x2, int y2) {
 
 void GraphicsPlane::clearGraphics(std::uint8_t borderColour) {
   std::fill(pixels_.begin(), pixels_.end(), static_cast<std::uint8_t>(borderColour & 15));
+  cellColours_.fill(borderColour & 15);
+  cellChanged_.fill(false);
   texts_.fill({});
+  holdsGraphicText_ = false;
 }
 
 void GraphicsPlane::fillBox(int x1, int y1, int x2, int y2, std::uint8_t fillColour, std::uint8_t borderColour) {
@@ -181,6 +196,7 @@ int GraphicsPlane::drawGraphicText(int x, int y, std::string_view text, std::uin
     int row = y / 16;
     if (column < 0 || column >= screenColumns || row < 0 || row >= maxScreenRows) return;
     texts_[row * screenColumns + column] = {word, static_cast<std::uint8_t>(borderColour & 15), bold};
+    holdsGraphicText_ = true;
   };
   for (std::size_t k = 0; k < text.size() && text[k] != '\0'; ++k) {
     auto b = static_cast<std::uint8_t>(text[k]);

@@ -94,20 +94,34 @@ class GraphicsPlane {
   // The colour covering most of the cell's 8 x 16 pixels; a tie goes to the
   // colour of the centre pixel, else to the lower index. 0 outside the
   // plane.
-  std::uint8_t cellColour(int row, int column) const;
+  std::uint8_t cellColour(int row, int column) const {
+    if (row < 0 || row >= maxScreenRows || column < 0 || column >= screenColumns) return 0;
+    std::size_t cell = static_cast<std::size_t>(row) * screenColumns + column;
+    return cellChanged_[cell] ? recountCellColour(cell) : cellColours_[cell];
+  }
   void setPixel(int x, int y, std::uint8_t colour);
   int height() const { return 16 * screenRows(); }
   const GraphicText& graphicTextAt(int row, int column) const;
+  // False while no graphic text is kept anywhere (after clearGraphics).
+  bool holdsGraphicText() const { return holdsGraphicText_; }
 
  private:
   void fillRect(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void eraseGraphicText(int x1, int y1, int x2, int y2);
+  // The cells whose pixels x1..x2 by y1..y2 (inside the plane) changed.
+  void markChanged(int x1, int y1, int x2, int y2);
+  std::uint8_t recountCellColour(std::size_t cell) const;
 
   std::vector<std::uint8_t> pixels_;
+  // cellColour of every cell, worked out again only after its pixels
+  // changed: the display asks for all of them at every frame.
+  mutable std::array<std::uint8_t, screenColumns * maxScreenRows> cellColours_{};
+  mutable std::array<bool, screenColumns * maxScreenRows> cellChanged_{};
   std::array<GraphicText, vramCells> texts_{};
   std::array<Rgb8, 16> colours_{};
   bool shown_ = false;
   bool analogPalette_ = true;
+  bool holdsGraphicText_ = false;
 };
 
 // The program's one graphics plane.

@@ -134,9 +134,16 @@ TEST_F(GraphicsPlaneTest, CellColourIsTheColourCoveringMostOfTheCell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g.clearGraphics(0);
+    EXPECT_EQ(g.cellColour(3, 10), 0);  // asked before the painting, as every frame does
     c.paint(g);
     EXPECT_EQ(g.cellColour(3, 10), c.expected);
   }
+  // Half and half, then one pixel more of the other colour.
+  g.clearGraphics(0);
+  g.fillBox(70, 40, 83, 70, 9, 9);
+  EXPECT_EQ(g.cellColour(3, 10), 0);
+  g.setPixel(86, 50, 9);
+  EXPECT_EQ(g.cellColour(3, 10), 9);
   g.clearGraphics(4);
   EXPECT_EQ(g.cellColour(49, 79), 4);
   EXPECT_EQ(g.cellColour(50, 0), 0);  // outside the plane
