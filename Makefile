@@ -36,6 +36,9 @@ test:
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+	@# The optimised build warns where the debug build does not: build it too,
+	@# so that `make` and `make run` cannot break unseen.
+	$(MAKE) --no-print-directory kiro
 
 # A fresh copy each time: deleting in KIRO and answering the rewrite question
 # rewrites the copy, never the tracked sample.

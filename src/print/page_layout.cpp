@@ -58,16 +58,19 @@ void layOutTwoColumns(PrintJob& job, const PrintSettings& s, const PrintedMessag
   job.setColumnTab(s.charSize);
   std::uint64_t rows = 0;                             // rows on this page
   std::uint64_t left = 0;                             // next line of the left column
-  std::optional<std::uint64_t> right = pageRows - 1;  // next line of the right column; none once exhausted
+  // Next line of the right column, while rightOpen; the column is closed
+  // once it runs out. (A plain pair: g++ 12 at -O3 misreads an optional here.)
+  std::uint64_t right = pageRows - 1;
+  bool rightOpen = true;
 
   // Takes the right column's next line for the row being built, or ends the
   // right column; the row keeps its tab either way.
   auto takeRight = [&]() -> std::string_view {
-    if (!exists(*right)) {
-      right.reset();
+    if (!exists(right)) {
+      rightOpen = false;
       return {};
     }
-    return m.lines[(*right)++];
+    return m.lines[right++];
   };
   // Prints one row; at the page's last row ends the page, and says whether
   // anything is left for another one.
@@ -78,11 +81,11 @@ void layOutTwoColumns(PrintJob& job, const PrintSettings& s, const PrintedMessag
     if (++rows < pageRows) return true;
     job.formFeed();
     // The right column ran to the end: every line is printed.
-    if (!right || !exists(*right)) return false;
+    if (!rightOpen || !exists(right)) return false;
     rows = 0;
-    left = *right;
+    left = right;
     right = left + pageRows;
-    if (!exists(*right)) right.reset();
+    rightOpen = exists(right);
     return true;
   };
 
@@ -97,7 +100,7 @@ void layOutTwoColumns(PrintJob& job, const PrintSettings& s, const PrintedMessag
     }
     std::string_view l = m.lines[left++];
     std::optional<std::string_view> r;
-    if (right) r = takeRight();
+    if (rightOpen) r = takeRight();
     if (!emit(l, r)) return;
   }
 }
