@@ -44,9 +44,11 @@ void TitleStore::setHeaderOffset(std::uint32_t serial, std::uint32_t offset) {
 }
 
 std::uint32_t TitleStore::headerOffset(const TitleRecord& r) const {
-  auto it = std::lower_bound(headerOffsets_.begin(), headerOffsets_.end(), r.serial,
+  // A copy: the record's fields are packed, and lower_bound takes a reference.
+  const std::uint32_t serial = r.serial;
+  auto it = std::lower_bound(headerOffsets_.begin(), headerOffsets_.end(), serial,
                              [](const HeaderOffset& h, std::uint32_t s) { return h.serial < s; });
-  if (it != headerOffsets_.end() && it->serial == r.serial) return it->offset;
+  if (it != headerOffsets_.end() && it->serial == serial) return it->offset;
   return r.logOffset;
 }
 
