@@ -19,7 +19,9 @@
 // shows on MS-DOS).
 namespace kiro {
 
-enum class FaultOp : std::uint8_t { Open, Read, Write, Fsync, Rename, Delete, Count };
+// Stat: fstat, stat and realpath. Attributes: changing a file's owner or
+// permission bits. A copy between files (copyFileRange) counts as a Write.
+enum class FaultOp : std::uint8_t { Open, Read, Write, Fsync, Rename, Delete, Stat, Attributes, Count };
 
 struct FaultPlan {
   struct Rule {

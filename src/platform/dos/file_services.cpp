@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -233,6 +234,83 @@ Status syncDirectory(const std::string& dir) {
 void closeFile(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+namespace {
+
+FileStatus statusOf(const struct stat& st) {
+  FileStatus f;
+  f.device = static_cast<std::uint64_t>(st.st_dev);
+  f.inode = static_cast<std::uint64_t>(st.st_ino);
+  f.size = static_cast<std::uint64_t>(st.st_size);
+  f.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  f.uid = static_cast<std::uint32_t>(st.st_uid);
+  f.gid = static_cast<std::uint32_t>(st.st_gid);
+  return f;
+}
+
+}  // namespace
+
+Result<FileStatus> statFile(int fd) {
+  if (int e = takeFault(FaultOp::Stat)) return failFd(e, false, fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failFd(errno, false, fd);
+  return statusOf(st);
+}
+
+Result<FileStatus> statPath(const std::string& path) {
+  if (int e = takeFault(FaultOp::Stat)) return failPath(e, false, path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return failPath(errno, false, path);
+  return statusOf(st);
+}
+
+Result<std::string> resolvePath(const std::string& path) {
+  if (int e = takeFault(FaultOp::Stat)) return failPath(e, false, path);
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return failPath(errno, false, path);
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+Result<std::size_t> copyFileRange(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t outOffset,
+                                  std::size_t n) {
+  long shortBytes = -1;
+  if (int e = takeFault(FaultOp::Write, &shortBytes)) return failFd(e, true, outFd);
+  // A short write of the seam stands for a full disk, as on MS-DOS: the
+  // bytes that fit are copied, then the disk is full.
+  if (shortBytes == 0) return failWith(ErrorCode::DiskFull, ENOSPC);
+  const std::size_t want = shortBytes > 0 ? std::min(n, static_cast<std::size_t>(shortBytes)) : n;
+  loff_t in = static_cast<loff_t>(inOffset), out = static_cast<loff_t>(outOffset);
+  ssize_t got;
+  do {
+    got = ::copy_file_range(inFd, &in, outFd, &out, want, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return failFd(errno, true, outFd);
+  if (shortBytes > 0) return failWith(ErrorCode::DiskFull, ENOSPC);
+  return static_cast<std::size_t>(got);
+}
+
+bool copyUnsupported(const Error& e) {
+  const int err = e.sysErrno;
+  return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+void startWriteBack(int fd, std::uint64_t offset, std::uint64_t n) {
+  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
+Status changeOwner(int fd, std::uint32_t uid, std::uint32_t gid) {
+  if (int e = takeFault(FaultOp::Attributes)) return failFd(e, true, fd);
+  if (::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) return failFd(errno, true, fd);
+  return ok();
+}
+
+Status changeMode(int fd, std::uint32_t mode) {
+  if (int e = takeFault(FaultOp::Attributes)) return failFd(e, true, fd);
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return failFd(errno, true, fd);
+  return ok();
 }
 
 void deleteFile(const std::string& path) {

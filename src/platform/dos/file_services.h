@@ -93,6 +93,37 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// What replacing a file in place needs to know of it and of its stand-in.
+struct FileStatus {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // permission bits (07777)
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+};
+// fstat of an open file; stat of a path (through symbolic links).
+Result<FileStatus> statFile(int fd);
+Result<FileStatus> statPath(const std::string& path);
+// The absolute path with every symbolic link resolved (realpath).
+Result<std::string> resolvePath(const std::string& path);
+
+// Copies n bytes of inFd from inOffset to outFd at outOffset inside the
+// kernel (copy_file_range); neither file position moves. The count may be
+// short; 0 means inFd ends before inOffset + 1. A full disk fails DiskFull
+// (the bytes copied before it stay). A file system that cannot copy between
+// these files fails with the errno EXDEV, EINVAL, ENOSYS or EOPNOTSUPP
+// (see copyUnsupported), never as a critical error.
+Result<std::size_t> copyFileRange(int inFd, std::uint64_t inOffset, int outFd, std::uint64_t outOffset,
+                                  std::size_t n);
+bool copyUnsupported(const Error& e);
+// Starts writing the file's pages in that range to the disk without
+// waiting (sync_file_range); only a hint, so it cannot fail.
+void startWriteBack(int fd, std::uint64_t offset, std::uint64_t n);
+// fchown and fchmod of an open file; a uid or gid of 0xFFFFFFFF stays as it is.
+Status changeOwner(int fd, std::uint32_t uid, std::uint32_t gid);
+Status changeMode(int fd, std::uint32_t mode);
+
 // Deletes a file; errors are ignored, as MS-DOS's function 41h was used.
 void deleteFile(const std::string& path);
 
