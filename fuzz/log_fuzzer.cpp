@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/line_classifier.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
+#include "logindex/message_lines.h"
 
 using namespace kiro;
 
@@ -166,12 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(terminatedWithin(r.authorId, sizeof r.authorId) && terminatedWithin(r.postDate, sizeof r.postDate) &&
             terminatedWithin(r.titleLine, sizeof r.titleLine));
       check(std::strpbrk(r.titleLine, "\r\n") == nullptr);
-      // Read the message as the viewer does: from its first line to the
-      // next header or prompt.
-      reader.seekTo(r.logOffset);
-      static char buf[LogReader::lineBufferSize];
-      for (int n = 0; n < 50 && reader.readLine(buf) == ReadStatus::Line; ++n)
-        if (n > 0 && isMessageEnd(buf, reader.lineLength())) break;
+      // Walk the message from its first line and from its header: the
+      // lines follow each other, only the last may end it, and a walk
+      // from the header hands out its header first.
+      for (MessageLines::From from : {MessageLines::From::FirstLine, MessageLines::From::Header}) {
+        const bool atHeader = from == MessageLines::From::Header;
+        const std::uint32_t start = atHeader ? store.headerOffset(r) : r.logOffset;
+        MessageLines walk(reader, r.lineKind(), start, from);
+        MessageLine l;
+        std::uint32_t at = start;
+        bool ended = false;
+        for (int n = 0; n < 200 && walk.next(l); ++n) {
+          check(!ended && l.offset == at && l.line.length > 0);
+          check((l.role == LineRole::Header) == (n == 0 && (atHeader || (r.lineKind() != LineKind::OslList &&
+                                                                         r.lineKind() != LineKind::Notice))));
+          at += l.line.length;
+          ended = isTerminator(l.role);
+        }
+        check(!ended || !walk.next(l));
+      }
     }
   }
   reader.closeReadBuffer();

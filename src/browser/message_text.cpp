@@ -1,11 +1,11 @@
+#include "browser/message_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "base/sjis_text.h"
-#include "browser/browser_texts.h"
-#include "browser/log_adapter.h"
-#include "browser/message_viewer.h"
+#include "logindex/message_lines.h"
 #include "logindex/title_record.h"
 
 namespace kiro {
@@ -23,18 +23,6 @@ constexpr std::uint32_t reserveBytes = 80;
 // byte).
 constexpr std::uint32_t unwrappedLimit = 79;
 constexpr std::uint32_t pieceLength = 77;
-
-// The bytes of a reader line without its CR LF (or lone LF).
-std::string_view content(const LogLine& l) {
-  std::uint32_t n = l.length;
-  if (n > 0 && l.bytes[n - 1] == '\n') --n;
-  if (n > 0 && l.bytes[n - 1] == '\r') --n;
-  return std::string_view(l.bytes, n);
-}
-
-bool beginsWith(const LogLine& l, std::string_view prefix) {
-  return l.length >= prefix.size() && std::memcmp(l.bytes, prefix.data(), prefix.size()) == 0;
-}
 
 class TextBuilder {
  public:
@@ -82,15 +70,6 @@ class TextBuilder {
     return true;
   }
 
-  std::uint32_t count() const { return t_.lineCount; }
-  const char* line(std::uint32_t i) const { return t_.line(i); }
-
-  // Drops the last `n` display lines.
-  void dropLast(std::uint32_t n) {
-    t_.lineCount -= n;
-    t_.usedBytes = t_.lineCount == 0 ? 0 : t_.lineOffsets[t_.lineCount];
-  }
-
   // The reserve kept behind every line is what the end line and the end
   // mark take.
   void finish() {
@@ -110,116 +89,47 @@ class TextBuilder {
   MessageText& t_;
 };
 
-void loadOslList(LogReader& reader, TextBuilder& b) {
-  LogLine l;
-  if (!nextLogLine(reader, l)) return;
-  for (;;) {
-    if (l.length == 2 && l.bytes[0] == '\r') {
-      if (!b.add("")) return;
-    } else if (beginsWith(l, browser_text::prefixListPrompt)) {
-      // The prompt between list pages, the user's command, then either the
-      // next list line ('.' at byte 4) or the end of the list.
-      if (!nextLogLine(reader, l) || !nextLogLine(reader, l)) return;
-      if (l.length > 4 && l.bytes[4] == '.') continue;
-      return;
-    } else if (endsMessage(l)) {
-      // A header, or another service prompt: a list cut short never runs
-      // on into what follows it.
-      return;
-    } else if (!b.add(content(l))) {
-      return;
-    }
-    if (!nextLogLine(reader, l)) return;
-  }
-}
-
-void loadNotice(LogReader& reader, TextBuilder& b) {
-  LogLine l;
-  bool joinNext = false;
-  while (nextLogLine(reader, l)) {
-    if (beginsWith(l, browser_text::prefixNoticeEnd)) return;
-    // A notice whose closing question never came (the user went on with a
-    // command, or the capture stopped) ends at the service's next prompt or
-    // header instead of running on through the rest of the log.
-    if (endsMessage(l)) return;
-    if (beginsWith(l, browser_text::prefixPagePrompt)) {
-      joinNext = true;
-      continue;
-    }
-    if (joinNext && l.length < 3) continue;
-    if (!(joinNext ? b.appendToLast(content(l)) : b.add(content(l)))) return;
-    joinNext = false;
-  }
-}
-
-// A page counter line of the service: '/' at byte 3, a digit at byte 2;
-// bytes 1-2 the page, bytes 5-6 the number of pages.
-enum class Counter { None, LastPage, MorePages };
-
-Counter pageCounter(const char* p) {
-  std::size_t n = std::strlen(p);
-  if (n < 4 || p[3] != '/' || p[2] < '0' || p[2] > '9') return Counter::None;
-  char total1 = n > 5 ? p[5] : '\0';
-  char total2 = n > 6 ? p[6] : '\0';
-  return (p[1] == total1 && p[2] == total2) ? Counter::LastPage : Counter::MorePages;
-}
-
-void loadLines(LogReader& reader, TextBuilder& b) {
-  LogLine l;
-  while (nextLogLine(reader, l)) {
-    if (endsMessage(l)) {
-      if (b.count() < 2) return;
-      Counter c = pageCounter(b.line(b.count() - 2));
-      if (c == Counter::None) return;
-      b.dropLast(2);
-      if (c == Counter::LastPage) return;
-      // More pages follow: the prompt that ended this screen is dropped,
-      // and so is the user's answer on the next line.
-      if (!nextLogLine(reader, l)) return;
-      continue;
-    }
-    if (!b.addWrapped(content(l))) return;
-  }
-}
-
 }  // namespace
 
 MessageText& messageText() { return text; }
 
-void loadMessage(LogReader& reader, const TitleRecord& record) {
+void loadMessage(MessageLines& walk) {
   TextBuilder b(text);
-  // Where the message ends must not depend on what was read before it: the
-  // entries of a library list are headers only while its state is on.
-  classifyAsAfterHeader(record.kind);
-  switch (record.lineKind()) {
-    case LineKind::OslList:
-      loadOslList(reader, b);
-      break;
-    case LineKind::Notice:
-      loadNotice(reader, b);
-      break;
-    default:
-      loadLines(reader, b);
-      break;
+  // Board messages, library files and entries, product news and mail are
+  // wrapped to the screen; notices and software lists are stored whole.
+  const LineKind kind = walk.kind();
+  const bool wrapped = kind != LineKind::OslList && kind != LineKind::Notice;
+  MessageLine l;
+  bool room = true;
+  while (room && walk.next(l)) {
+    switch (l.role) {
+      case LineRole::Header:
+        if (wrapped) {
+          const std::string_view h = l.text().substr(0, headerLineSize - 1);
+          std::memcpy(text.headerLine, h.data(), h.size());
+          text.headerLine[h.size()] = '\0';
+        }
+        break;
+      case LineRole::Title:
+      case LineRole::Text:
+        if (wrapped)
+          room = b.addWrapped(l.text());
+        else
+          room = l.joinsPrevious ? b.appendToLast(l.text()) : b.add(l.text());
+        break;
+      default:
+        break;  // the service's paging lines, the lead, the line that ends the message
+    }
   }
   b.finish();
 }
 
 void readMessage(LogReader& reader, const TitleRecord& record) {
-  seekLog(reader, record.logOffset);
-  if (record.lineKind() == LineKind::Notice) {
-    text.headerLine[0] = '\0';
-  } else if (record.lineKind() != LineKind::OslList) {
-    LogLine l;
-    if (nextLogLine(reader, l)) {
-      std::string_view c = content(l);
-      std::memcpy(text.headerLine, c.data(), c.size());
-      text.headerLine[c.size()] = '\0';
-    } else {
-      text.headerLine[0] = '\0';
-    }
-  }
-  loadMessage(reader, record);
+  // A notice has no header line; a software list shows its titleLine
+  // instead and leaves headerLine alone.
+  if (record.lineKind() != LineKind::OslList) text.headerLine[0] = '\0';
+  MessageLines walk(reader, record);
+  loadMessage(walk);
 }
 
 }  // namespace kiro

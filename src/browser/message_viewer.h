@@ -1,9 +1,8 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
+#include "browser/message_text.h"
 #include "ui/command.h"
 
 namespace kiro {
@@ -11,44 +10,6 @@ namespace kiro {
 class TitleStore;
 class LogReader;
 struct TitleRecord;
-
-inline constexpr std::size_t messageTextSize = 24000;
-inline constexpr std::size_t headerLineSize = 4097;  // a reader line without its CR LF, NUL included
-
-// The end line stored after the last display line of every message.
-inline constexpr char endOfMessageLine[] = "----- [ End Of Message ] -----";
-
-// The one message held in memory: its display lines, each NUL-terminated,
-// then the end line with its NUL, then the byte 0x1A. The ish decoder,
-// printing and the editor launch read it after the viewer loaded it.
-struct MessageText {
-  std::array<char, messageTextSize> bytes{};
-  // Byte offset of each display line in `bytes`; the last is the end line.
-  std::array<std::uint16_t, messageTextSize> lineOffsets{};
-  std::uint32_t lineCount = 0;           // display lines, the end line included (32-bit: wide messages)
-  std::uint32_t usedBytes = 0;           // bytes in use, the 0x1A included
-  char headerLine[headerLineSize] = {};  // first log line without CR LF; "" for a Notice, unset for an OslList
-
-  // Display line i (i < lineCount) as a NUL-terminated string.
-  const char* line(std::uint32_t i) const { return bytes.data() + lineOffsets[i]; }
-};
-
-// The one message text of the program.
-MessageText& messageText();
-inline std::uint32_t lineCount() { return messageText().lineCount; }
-inline const char* headerLine() { return messageText().headerLine; }
-
-// Fills messageText (display lines, end line, 0x1A, lineCount) for `record`,
-// reading on from the reader's current position: the line after the header
-// for the line-based kinds, the record's first line for an OslList or a
-// Notice. Cannot fail: end of file or a line too long ends the text, and a
-// message longer than the buffer is cut so the end line always fits.
-void loadMessage(LogReader& reader, const TitleRecord& record);
-
-// Positions the reader at record.logOffset, takes the header line into
-// headerLine (none for OslList and Notice) and runs loadMessage: the whole
-// read of one message, as the viewer does it on opening.
-void readMessage(LogReader& reader, const TitleRecord& record);
 
 // Draws display lines from `firstShown` on the text rows 4 .. 4 +
 // rowsPerPage - 1 with the handle highlight; beeps when firstShown is 0.

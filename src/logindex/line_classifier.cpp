@@ -3,19 +3,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/sjis_text.h"
 #include "logindex/line_patterns.h"
 
 namespace kiro {
 
 namespace {
-
-bool gLibraryMode = false;
-
-bool beginsWith(const char* line, std::uint32_t length, std::string_view p) {
-  return length >= p.size() && std::memcmp(line, p.data(), p.size()) == 0;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isWideSpace(const char* p) {
   return static_cast<std::uint8_t>(p[0]) == 0x81 && static_cast<std::uint8_t>(p[1]) == 0x40;
@@ -27,7 +20,7 @@ LineClass header(LineKind kind, std::uint32_t mark = 0) { return LineClass{true,
 // "/" ... with the board name behind a full-width space or two spaces),
 // mail headers, and the "#" number entries of product news and library
 // lists.
-LineClass classifyNumbered(const char* line, std::uint32_t length) {
+LineClass classifyNumbered(const char* line, std::uint32_t length, bool libraryMode) {
   if (length < 5) return {};
   const void* slash = std::memchr(line, '/', length);
   if (slash != nullptr) {
@@ -42,33 +35,34 @@ LineClass classifyNumbered(const char* line, std::uint32_t length) {
     } else {
       if (length < 18) return {};
       for (std::uint32_t i = 1; i <= 8; ++i)
-        if (!isDigit(line[i])) return {};
+        if (!isAsciiDigit(line[i])) return {};
       for (std::uint32_t i = 9; i <= 17; ++i)
         if (line[i] != ' ') return {};
       return header(LineKind::Mail);
     }
   }
   std::uint32_t i = 1;
-  while (i < length && isDigit(line[i])) ++i;
+  while (i < length && isAsciiDigit(line[i])) ++i;
   if (i == 1 || i >= length || line[i] != ' ') return {};
   if (i + 2 < length && isWideSpace(line + i + 1)) return header(LineKind::ProductNews, i);
-  if (gLibraryMode) return header(LineKind::LibraryEntry, i);
+  if (libraryMode) return header(LineKind::LibraryEntry, i);
   return {};
 }
 
-LineClass classify(const char* line, std::uint32_t length) {
+LineClass classify(const char* line, std::uint32_t length, ClassifierState& state) {
   if (length == 0) return {};
+  const std::string_view text(line, length);
   switch (static_cast<std::uint8_t>(line[0])) {
     case '#':
-      return classifyNumbered(line, length);
+      return classifyNumbered(line, length, state.libraryMode);
     case '*':
-      return beginsWith(line, length, patterns::profilePromptKana) ? header(LineKind::Notice) : LineClass{};
+      return beginsWith(text, patterns::profilePromptKana) ? header(LineKind::Notice) : LineClass{};
     case 0x81:
-      return beginsWith(line, length, patterns::profilePrompt) ? header(LineKind::Notice) : LineClass{};
+      return beginsWith(text, patterns::profilePrompt) ? header(LineKind::Notice) : LineClass{};
     case 0x82:
-      return beginsWith(line, length, patterns::oslPage) ? header(LineKind::OslList) : LineClass{};
+      return beginsWith(text, patterns::oslPage) ? header(LineKind::OslList) : LineClass{};
     case 0x83:
-      if (beginsWith(line, length, patterns::libraryList)) gLibraryMode = true;
+      if (beginsWith(text, patterns::libraryList)) state.libraryMode = true;
       return {};
     default:
       return {};
@@ -77,20 +71,21 @@ LineClass classify(const char* line, std::uint32_t length) {
 
 }  // namespace
 
-LineClass classifyLine(const char* line, std::uint32_t lineLength) {
-  LineClass c = classify(line, lineLength);
-  if (c && c.kind != LineKind::LibraryEntry) gLibraryMode = false;
+LineClass classifyLine(const char* line, std::uint32_t lineLength, ClassifierState& state) {
+  LineClass c = classify(line, lineLength, state);
+  if (c && c.kind != LineKind::LibraryEntry) state.libraryMode = false;
   return c;
 }
 
 bool isCommandPrompt(const char* line, std::uint32_t lineLength) {
   if (lineLength < 9) return false;
-  if (beginsWith(line, lineLength, patterns::numberOrCommand)) return true;
-  return beginsWith(line, lineLength, patterns::command) && (line[8] == '=' || line[8] == '(');
+  const std::string_view text(line, lineLength);
+  if (beginsWith(text, patterns::numberOrCommand)) return true;
+  return beginsWith(text, patterns::command) && (line[8] == '=' || line[8] == '(');
 }
 
-bool isMessageEnd(const char* line, std::uint32_t lineLength) {
-  bool headerFound = classifyLine(line, lineLength).isHeader;
+bool isMessageEnd(const char* line, std::uint32_t lineLength, ClassifierState& state) {
+  bool headerFound = classifyLine(line, lineLength, state).isHeader;
   return headerFound || isCommandPrompt(line, lineLength);
 }
 
@@ -109,8 +104,5 @@ const LineFilter& headerCandidates() {
   }();
   return filter;
 }
-
-bool libraryMode() { return gLibraryMode; }
-void clearLibraryMode() { gLibraryMode = false; }
 
 }  // namespace kiro

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -20,6 +21,8 @@ enum class ReadStatus : std::uint8_t {
 struct LineView {
   const char* data = nullptr;
   std::uint32_t length = 0;
+
+  std::string_view view() const { return {data, length}; }
 };
 
 // Which lines a pass over the log wants to see, judged from their first

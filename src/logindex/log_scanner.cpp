@@ -17,10 +17,6 @@ constexpr std::size_t titleCopyLimit = 61;
 constexpr std::size_t boardNameColumns = 11;
 constexpr std::size_t commentSearchBytes = 80;
 
-bool beginsWith(const LineView& l, std::string_view p) {
-  return l.length >= p.size() && std::memcmp(l.data, p.data(), p.size()) == 0;
-}
-
 bool isEmptyLine(const LineView& l) { return l.length == 2 && l.data[0] == '\r' && l.data[1] == '\n'; }
 
 // How a title copy takes each byte: the bytes that end a line's text, the
@@ -158,9 +154,9 @@ void findCommentRef(TitleRecord& r, const LineView& l) {
     char before = l.data[i - 1];
     if (before != 'R' && (before != 'r' || isTrailByte(l, i - 1))) continue;
     for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
-      if (l.data[j] < '0' || l.data[j] > '9') continue;
+      if (!isAsciiDigit(l.data[j])) continue;
       std::uint16_t v = 0;
-      for (; j < l.length && l.data[j] >= '0' && l.data[j] <= '9'; ++j)
+      for (; j < l.length && isAsciiDigit(l.data[j]); ++j)
         v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
       r.commentTo = v;
       r.hasCommentRef = 1;
@@ -178,7 +174,7 @@ class Scanner {
 
   Status run() {
     while (nextCandidate()) {
-      LineClass c = classifyLine(line_.data, line_.length);
+      LineClass c = classifyLine(line_.data, line_.length, state_);
       while (c) {
         auto slot = store_.nextSlot();
         if (!slot) {
@@ -253,7 +249,7 @@ class Scanner {
     TitleBuilder t(r.titleLine);
     putHeaderLabel(t, c);
     if (!next()) return Outcome::End;
-    if (!beginsWith(line_, patterns::titleMark)) return Outcome::Abandon;
+    if (!beginsWith(line_.view(), patterns::titleMark)) return Outcome::Abandon;
     // Both columns of the title-mark line, with one look for its end.
     std::uint32_t end = textEnd(line_, 31);
     copyColumn(r.authorId, line_, 12, end);
@@ -270,7 +266,7 @@ class Scanner {
     if (!next()) return Outcome::End;
     t.copyTitle(line_, 12, titleCopyLimit);
     if (!next()) return Outcome::End;
-    if (beginsWith(line_, patterns::registrant)) copyColumn(r.authorId, line_, 8);
+    if (beginsWith(line_.view(), patterns::registrant)) copyColumn(r.authorId, line_, 8);
     if (!next()) return Outcome::End;
     copyColumn(r.postDate, line_, 8);
     return Outcome::Commit;
@@ -288,7 +284,7 @@ class Scanner {
   // A header met inside a software-list page ends the page's record and
   // starts its own at once.
   bool metHeader(LineClass& c) {
-    LineClass k = classifyLine(line_.data, line_.length);
+    LineClass k = classifyLine(line_.data, line_.length, state_);
     if (!k) return false;
     c = k;
     return true;
@@ -298,7 +294,7 @@ class Scanner {
     std::uint32_t headerAt = reader_.lineStart();
     do {
       if (!next()) return Outcome::End;
-    } while (!beginsWith(line_, patterns::numberOrCommand));
+    } while (!beginsWith(line_.view(), patterns::numberOrCommand));
     do {
       if (!next()) return Outcome::End;
     } while (isEmptyLine(line_));
@@ -310,7 +306,7 @@ class Scanner {
     for (;;) {
       if (!next()) return Outcome::End;
       if (metHeader(c)) return Outcome::Restart;
-      if (beginsWith(line_, patterns::oslHeading)) break;
+      if (beginsWith(line_.view(), patterns::oslHeading)) break;
     }
     do {
       if (!next()) return Outcome::End;
@@ -325,7 +321,7 @@ class Scanner {
     if (!next()) return Outcome::End;
     copyColumn(r.postDate, line_, 18);
     if (!next()) return Outcome::End;
-    if (!beginsWith(line_, patterns::sender)) return Outcome::Abandon;
+    if (!beginsWith(line_.view(), patterns::sender)) return Outcome::Abandon;
     copyColumn(r.authorId, line_, 8);
     TitleBuilder t(r.titleLine);
     t.put(patterns::mailLabel);
@@ -344,8 +340,8 @@ class Scanner {
     for (;;) {
       if (!next()) return Outcome::End;
       if (line_.length < 3) continue;
-      if (beginsWith(line_, patterns::showNotices)) return Outcome::Abandon;
-      if (beginsWith(line_, patterns::pressReturn)) {
+      if (beginsWith(line_.view(), patterns::showNotices)) return Outcome::Abandon;
+      if (beginsWith(line_.view(), patterns::pressReturn)) {
         if (!next()) return Outcome::End;
         continue;
       }
@@ -363,13 +359,13 @@ class Scanner {
   TitleStore& store_;
   LineView line_;
   std::uint32_t lineCounter_ = 0;
+  ClassifierState state_;  // off when the scan starts
 };
 
 }  // namespace
 
 Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std::string_view logPath) {
   store.freeStore();
-  clearLibraryMode();
   // The first block is taken before anything is read, as the notice is
   // only worth drawing when there is room for an index.
   auto first = store.nextSlot();

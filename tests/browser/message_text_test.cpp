@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/message_viewer.h"
+#include "browser/message_text.h"
 #include "browser_fixture.h"
-#include "logindex/line_classifier.h"
 
 namespace kiro::test {
 namespace {
@@ -167,11 +166,11 @@ TEST(MessageText, LibraryEntriesEndWhereTheScanEndedThemWhateverWasReadBefore) {
   const std::uint32_t board = log.board(3, "t", {"#5 text that looks like an entry"});
   log.open();
 
-  clearLibraryMode();  // as a scan that ended on another kind leaves it
+  readMessage(log.reader, log.store.recordAt(board));  // before any library entry was read
   readMessage(log.reader, log.store.recordAt(first));
   EXPECT_EQ(shownLines(), (std::vector<std::string>{endOfMessageLine}));
 
-  readMessage(log.reader, log.store.recordAt(first));  // now the state is on
+  readMessage(log.reader, log.store.recordAt(first));  // right after a library entry was read
   readMessage(log.reader, log.store.recordAt(board));
   EXPECT_EQ(shownLines(), (std::vector<std::string>{"★タイトル  PCS10003   96/01/15", "t",
                                                     "#5 text that looks like an entry", endOfMessageLine}));

@@ -51,28 +51,25 @@ TEST(ClassifyLine, RecognisesHeadersByTheirFixedBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    clearLibraryMode();
-    if (c.libraryBefore) {
-      std::string list = sjis("ライブラリィ\r\n");
-      classifyLine(list.data(), static_cast<std::uint32_t>(list.size()));
-    }
+    ClassifierState state{c.libraryBefore};
     std::string line = sjis(c.line);
-    LineClass got = classifyLine(line.data(), static_cast<std::uint32_t>(line.size()));
+    LineClass got = classifyLine(line.data(), static_cast<std::uint32_t>(line.size()), state);
     EXPECT_EQ(got.isHeader, c.header);
     if (c.header) {
       EXPECT_EQ(got.kind, c.kind);
       EXPECT_EQ(got.mark, c.mark);
     }
-    EXPECT_EQ(libraryMode(), c.libraryAfter);
+    EXPECT_EQ(state.libraryMode, c.libraryAfter);
   }
 }
 
 TEST(ClassifyLine, ReadsNothingPastTheLineLength) {
   // The buffer holds a header, but only its first bytes belong to the line.
+  ClassifierState state;
   std::string buf = sjis("#12/34　ＰＣ９８\r\n");
-  EXPECT_FALSE(classifyLine(buf.data(), 5));
+  EXPECT_FALSE(classifyLine(buf.data(), 5, state));
   std::string osl = sjis("ＯＳＬ\r\n");
-  EXPECT_FALSE(classifyLine(osl.data(), 7));
+  EXPECT_FALSE(classifyLine(osl.data(), 7, state));
 }
 
 TEST(MessageEnd, IsAHeaderOrAPrompt) {
@@ -95,7 +92,8 @@ TEST(MessageEnd, IsAHeaderOrAPrompt) {
     std::string line = sjis(c.line);
     auto n = static_cast<std::uint32_t>(line.size());
     EXPECT_EQ(isCommandPrompt(line.data(), n), c.prompt);
-    EXPECT_EQ(isMessageEnd(line.data(), n), c.end);
+    ClassifierState state;
+    EXPECT_EQ(isMessageEnd(line.data(), n, state), c.end);
   }
 }
 

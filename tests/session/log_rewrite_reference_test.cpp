@@ -64,15 +64,18 @@ class Reference {
       lines_.push_back({p, e - p});
       p = e;
     }
-    clearLibraryMode();
+    classes_.assign(lines_.size(), -1);
     i_ = 0;
     while (i_ < lines_.size()) {
-      classify();
       const Record* r = record();
       if (r == nullptr || !r->drop) {
         keep();
         continue;
       }
+      // The lines of a dropped message are classified from its header on,
+      // with the library-list state the scan had there.
+      state_ = ClassifierState::afterHeader(r->kind);
+      kind_ = r->kind;
       if (r->kind == LineKind::Notice)
         dropNotice();
       else if (r->kind == LineKind::OslList)
@@ -87,17 +90,26 @@ class Reference {
   std::string kept;
 
  private:
-  const char* data() const { return log_.data() + lines_[i_].at; }
-  std::uint32_t length() const { return static_cast<std::uint32_t>(lines_[i_].length); }
+  const char* data(std::size_t j) const { return log_.data() + lines_[j].at; }
+  std::uint32_t length(std::size_t j) const { return static_cast<std::uint32_t>(lines_[j].length); }
+  const char* data() const { return data(i_); }
+  std::uint32_t length() const { return length(i_); }
   bool more() const { return i_ < lines_.size(); }
-  const Record* record() const {
-    auto it = records_.find(lines_[i_].at);
+  const Record* record(std::size_t j) const {
+    auto it = records_.find(lines_[j].at);
     return it == records_.end() ? nullptr : &it->second;
   }
-  bool isHeader() { return classify(); }
-  bool classify() { return classifyLine(data(), length()).isHeader; }
-  bool isPrompt() const { return isCommandPrompt(data(), length()); }
+  const Record* record() const { return record(i_); }
+  // Each line is classified once, in log order (the state moves).
+  bool isHeader(std::size_t j) {
+    if (classes_[j] < 0) classes_[j] = classifyLine(data(j), length(j), state_).isHeader ? 1 : 0;
+    return classes_[j] == 1;
+  }
+  bool isHeader() { return isHeader(i_); }
+  bool isPrompt(std::size_t j) const { return isCommandPrompt(data(j), length(j)); }
+  bool isPrompt() const { return isPrompt(i_); }
   bool begins(std::string_view p) const { return length() >= p.size() && std::memcmp(data(), p.data(), p.size()) == 0; }
+  bool isListLine() const { return length() > 4 && data()[4] == '.'; }
   // A drop ends at the header line of a record, or at any header.
   bool stopsHere() { return record() != nullptr || isHeader(); }
   void keep() {
@@ -122,6 +134,11 @@ class Reference {
     }
   }
 
+  // The header, the lead up to the column heading and the blank lines
+  // after it, then the list lines up to the service prompt, which stays.
+  // After a prompt: a list line goes on with the next page; else the
+  // user's command and the blank lines after it stay, and a list line
+  // after them goes on with the next page too.
   void dropOsl() {
     drop();  // "ＯＳＬ"
     for (;;) {
@@ -131,53 +148,64 @@ class Reference {
       if (heading) break;
     }
     while (more() && record() == nullptr && length() < 3) drop();
-    if (!more() || stopsHere()) return;
-    bool atPrompt = isPrompt();
-    if (atPrompt)
-      keep();
-    else
-      drop();
     for (;;) {
-      if (!atPrompt) {
-        for (;;) {
-          if (!more() || stopsHere()) return;
-          if (isPrompt()) break;
-          drop();
-        }
-        keep();
-      }
       for (;;) {
-        if (!more() || record() != nullptr) return;
-        if (length() < 3) {
-          keep();
-          continue;
-        }
-        if (length() > 4 && data()[4] == '.' && !isHeader()) {
-          drop();
-          atPrompt = false;
-          break;
-        }
-        return;
+        if (!more() || stopsHere()) return;
+        if (isPrompt()) break;
+        drop();
       }
+      keep();  // the prompt under the page
+      if (!more() || stopsHere() || isPrompt()) return;
+      if (isListLine()) continue;
+      keep();  // the user's command
+      while (more() && record() == nullptr && length() < 3) keep();
+      if (!more() || stopsHere() || !isListLine()) return;
     }
   }
 
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  static bool isDigitOrBlank(char c) { return isDigit(c) || c == ' '; }
 
+  // A page counter: the whole shape ('/' at byte 3, digits at bytes 2 and
+  // 6, digits or blanks at bytes 1 and 5), standing where the service puts
+  // it: the next line ends nothing, the one after it is a service prompt.
+  bool counterAt(std::size_t j) {
+    const char* d = data(j);
+    if (length(j) < 7 || d[3] != '/' || !isDigit(d[2]) || !isDigit(d[6]) || !isDigitOrBlank(d[1]) ||
+        !isDigitOrBlank(d[5]))
+      return false;
+    if (j + 2 >= lines_.size() || record(j + 1) != nullptr || isHeader(j + 1) || isPrompt(j + 1)) return false;
+    return record(j + 2) == nullptr && !isHeader(j + 2) && isPrompt(j + 2);
+  }
+
+  // The header and every line up to a service prompt, which stays, or the
+  // next header. A counter that is not the last page's takes the line
+  // under it, the prompt and the answer with it (a header or a prompt
+  // where the answer should stand ends the message instead); the lines the
+  // index's fields come from are never counters.
   void dropOther() {
+    int titles = kind_ == LineKind::BoardMessage ? 2 : kind_ == LineKind::LibraryFile ? 3 : kind_ == LineKind::Mail ? 5 : 0;
     drop();
     while (more()) {
-      if (record() != nullptr) return;
-      const char* d = data();
-      if (length() >= 4 && d[3] == '/' && d[0] != '#' && isDigit(d[2])) {
-        bool last = length() < 7 || (d[1] == d[5] && d[2] == d[6]);
+      if (record() != nullptr || isHeader()) return;
+      if (isPrompt()) return keep();
+      if (titles > 0) {
+        --titles;
         drop();
-        if (!last)
-          for (int k = 0; k < 3 && more() && record() == nullptr; ++k) drop();
         continue;
       }
-      if (isHeader()) return;
-      if (isPrompt()) return keep();
+      if (counterAt(i_)) {
+        const char* d = data();
+        bool last = d[1] == d[5] && d[2] == d[6];
+        drop();
+        drop();
+        if (last) return keep();
+        drop();  // the page prompt
+        if (!more() || record() != nullptr || isHeader()) return;
+        if (isPrompt()) return keep();
+        drop();  // the answer
+        continue;
+      }
       drop();
     }
   }
@@ -185,6 +213,9 @@ class Reference {
   const std::string& log_;
   const std::map<std::size_t, Record>& records_;
   std::vector<Line> lines_;
+  std::vector<signed char> classes_;  // per line: -1 not yet, 0 text, 1 header
+  ClassifierState state_;
+  LineKind kind_ = LineKind::BoardMessage;
   std::size_t i_ = 0;
 };
 
@@ -273,6 +304,7 @@ Outcome rewriteAndRefer(const std::string& log, Pick pick, std::uint32_t seed) {
   o.rewritten = static_cast<bool>(st);
   if (!st) o.code = st.error().code;
   o.after = TempDir::read(file.path);
+
   o.tempLeft = test::exists(dir.file("KIRO.TMP"));
   return o;
 }

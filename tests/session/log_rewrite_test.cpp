@@ -98,6 +98,17 @@ const std::vector<DropCase>& dropCases() {
        join({board('-', 6, "十二頁"),
              {"-  2/ 12", "-（続く）", "-番号またはコマンド(リターン:次頁)=", "-", "-三頁目の本文",
               "- 12/ 12", "-（終わり）", " 番号またはコマンド(N:次 Q:終了)=Q"}})},
+      // A counter stands only as the second line before a prompt and only
+      // with its whole shape: a last sentence with '/' at byte 3 after a
+      // two-byte character is text, and the prompt and lines after it stay.
+      {"a last line shaped like a date is text; the prompt after it stays",
+       {0},
+       join({board('-', 7, "予定"), {"-日3/14に集まります", " 番号またはコマンド(N:次 Q:終了)=N", " コマンド=OFF", " NO CARRIER"}})},
+      {"a counter whose answer is missing: the header in its place and the lines after it stay",
+       {0},
+       join({board('-', 8, "途切れ"),
+             {"-( 1/  2)", "-――――", "-コマンド(N:次頁 Q:中断)=", " #9/900　ＰＣ９８ 見出しだけ", " 見出しの次",
+              " 番号またはコマンド=Q"}})},
       // The first header has no "★タイトル" line, so the scanner made no
       // record of it: it is text, and the deleted record is the one after.
       {"an abandoned board header is text and does not take the next record's place",
@@ -132,6 +143,12 @@ const std::vector<DropCase>& dropCases() {
         "- 001. GAME01.LZH  ABC12345  90/01/02", "- 002. GAME02.LZH  ABC12345  90/01/02", "-",
         " 番号またはコマンドを入力して下さい", " ", "- 003. GAME03.LZH  ABC12345  90/01/02", "-",
         " 番号またはコマンドを入力して下さい", " Q", " コマンド=OFF"}},
+      {"a deleted OSL page goes on over the user's command to the next page's list",
+       {0},
+       {" コマンド=OSL", "-ＯＳＬ", "-番号またはコマンドを入力して下さい", "-1",
+        "-　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス", "- 001. GAME01.LZH",
+        " 番号またはコマンドを入力して下さい", " N", "- 002. GAME02.LZH", " 番号またはコマンドを入力して下さい", " Q",
+        " コマンド=OFF"}},
       {"a deleted OSL page with an empty list stops at the prompt after the heading",
        {0},
        join({{" コマンド=OSL", "-ＯＳＬ", "-番号またはコマンドを入力して下さい", "-1",
