@@ -1,5 +1,6 @@
 #include "browser/viewer_commands.h"
 
+#include "browser/viewer_print.h"
 #include "platform/input/keyboard.h"
 
 namespace kiro {
@@ -9,8 +10,8 @@ namespace {
 using N = ViewerNeed;
 using Row = CommandRow<MessageViewer, ViewerNeed>;
 
-// The commands that come with later work (the ID book, the decoder,
-// printing, the editor, the comment chains): their keys do nothing yet.
+// The commands that come with later work (the ID book, the decoder, the
+// editor, the comment chains): their keys do nothing yet.
 CommandOutcome notBuilt(MessageViewer&) { return CommandOutcome::stay(); }
 
 // GRPH + letter: the user command of that letter, run on the message shown;
@@ -42,7 +43,7 @@ constexpr Row rows[] = {
     {KeyHelp, N::Nothing, {}, member<&MessageViewer::help>},
     {KeyF7, N::AuthorId, {}, notBuilt},  // the ID book on the author
     {KeyF8, N::Nothing, {}, notBuilt},   // the ish decoder
-    {KeyF9, N::Nothing, {}, notBuilt},   // printing
+    {KeyF9, N::Nothing, {}, printShownMessage},
     {KeyF10, N::Nothing, {}, member<&MessageViewer::quit>},
     {KeyShiftF6, N::Nothing, {}, notBuilt},   // Jump
     {KeyShiftF7, N::Nothing, {}, notBuilt},   // Back
