@@ -6,44 +6,11 @@ set -euo pipefail
 
 kiro=$1
 sample=$2
-command -v tmux >/dev/null || exit 77
 command -v iconv >/dev/null || exit 77
+sock_name=kiro-e2e
+source "$(dirname "$0")/tmux_session.sh"
 
-work=$(mktemp -d)
-sock="kiro-e2e-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp "$sample" "$work/sample.log"
-mkdir -p "$work/home"
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen ----" >&2
-  tmux -L "$sock" capture-pane -p -t kiro >&2 2>/dev/null || true
-  exit 1
-}
-
-screen() { tmux -L "$sock" capture-pane -p -t kiro; }
-
-# Waits until the pane shows a line matching the extended regex $1.
-wait_for() {
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    if screen | grep -Eq -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "no match for: $1"
-}
-
-key() { tmux -L "$sock" send-keys -t kiro "$@"; }
-
-tmux -L "$sock" -u new-session -d -s kiro -x 80 -y 25 \
-  "cd '$work' && KIRO_HOME='$work/home' TERM=xterm-256color '$kiro' sample.log; echo \$? > '$work/exit'; sleep 30"
+start_kiro
 
 # The list: header, titles, labels.
 wait_for 'Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
@@ -86,10 +53,7 @@ key y
 wait_for 'ログファイルを修正します'
 key y
 
-deadline=$((SECONDS + 20))
-while [[ ! -s "$work/exit" ]] && ((SECONDS < deadline)); do sleep 0.1; done
-[[ -s "$work/exit" ]] || fail "kiro did not end"
-[[ "$(cat "$work/exit")" == 0 ]] || fail "exit code $(cat "$work/exit")"
+wait_exit_ok
 
 # The two deleted messages are gone from the log, everything else is there.
 text=$(iconv -f CP932 -t UTF-8 "$work/sample.log")

@@ -1,0 +1,68 @@
+# Sourced by the end-to-end scripts: a work directory with a copy of the
+# sample log and a KIRO home, a private tmux server, and the helpers that
+# drive the program in it and read its pane. Needs $sample and a name for
+# the server in $sock_name; sets $work and $sock.
+command -v tmux >/dev/null || exit 77
+
+work=$(mktemp -d)
+sock="$sock_name-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$sample" "$work/sample.log"
+mkdir -p "$work/home"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "---- screen ----" >&2
+  tmux -L "$sock" capture-pane -p -t kiro >&2 2>/dev/null || true
+  exit 1
+}
+
+screen() { tmux -L "$sock" capture-pane -p -t kiro; }
+
+# Waits until the pane shows a line matching the extended regex $1; with -n
+# first, until it no longer shows one.
+wait_for() {
+  local absent=0
+  if [[ $1 == -n ]]; then
+    absent=1
+    shift
+  fi
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    if screen | grep -Eq -- "$1"; then
+      ((absent)) || return 0
+    elif ((absent)); then
+      return 0
+    fi
+    sleep 0.1
+  done
+  if ((absent)); then fail "still there: $1"; fi
+  fail "no match for: $1"
+}
+
+key() { tmux -L "$sock" send-keys -t kiro "$@"; }
+
+# Starts kiro on the copy of the sample in an 80x25 pane, with the
+# environment assignments given ("NAME=value" words); its exit code goes to
+# $work/exit.
+start_kiro() {
+  local env="KIRO_HOME='$work/home' TERM=xterm-256color"
+  local a
+  for a in "$@"; do env+=" ${a%%=*}='${a#*=}'"; done
+  tmux -L "$sock" -u new-session -d -s kiro -x 80 -y 25 \
+    "cd '$work' && $env '$kiro' sample.log; echo \$? > '$work/exit'; sleep 30"
+}
+
+# Waits for kiro to end and checks its exit code is 0.
+wait_exit_ok() {
+  local deadline=$((SECONDS + 20))
+  while [[ ! -s "$work/exit" ]] && ((SECONDS < deadline)); do sleep 0.1; done
+  [[ -s "$work/exit" ]] || fail "kiro did not end"
+  [[ "$(cat "$work/exit")" == 0 ]] || fail "exit code $(cat "$work/exit")"
+}
