@@ -1,5 +1,6 @@
 #include "print/print_window.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,11 +12,12 @@
 #include "platform/screen/text_screen.h"
 #include "print/print_settings.h"
 #include "print/print_texts.h"
+#include "ui/key_label_row.h"
 
 namespace kiro {
 namespace {
 
-constexpr std::uint8_t windowLeft = 20, windowTop = 6, windowRight = 59, windowBottom = 20;
+constexpr int windowLeft = 20, windowTop = 6, windowRight = 59, windowBottom = 20;
 constexpr int textColumn = 22;
 constexpr int numberColumn = 34;  // the last cell of the two-digit numbers
 constexpr int numberCells = 2;
@@ -51,119 +53,143 @@ constexpr ChoiceRow choiceRows[] = {
     {SettingsRow::TwoColumn, 12, print_text::textTwoColumnRow, twoChoices, &ConfigRecord::twoColumn},
 };
 
-// The settings as they stand; `editing` is the row the keys work on now,
-// whose choice is shown in reverse.
-void drawSettings(const WidgetStyle& style, const ConfigRecord& config, std::optional<SettingsRow> editing) {
-  TextScreen& s = textScreen();
-  // Monochrome has no colour to tell the choice made from the others.
-  const std::uint8_t chosen = style.monochrome ? style.accentAttr | AttrUnderline : style.accentAttr;
-  for (const ChoiceRow& r : choiceRows) {
-    s.putText(r.screenRow, textColumn, style.textAttr, r.text);
-    const std::size_t value = config.*r.field;
-    for (std::size_t i = 0; i < r.choices.size(); ++i) {
-      std::uint8_t attr = style.textAttr;
-      if (i == value) attr = editing == r.row ? style.accentAttr | AttrReverse : chosen;
-      s.setAttributes(r.screenRow, r.choices[i].column, r.choices[i].cells, attr);
+// The window on the screen: what it draws and the keys it takes.
+class PrintWindow {
+ public:
+  PrintWindow(const WidgetStyle& style, ConfigRecord& config) : style_(style), config_(config) {
+    // Laid out for 25 rows; on a shorter screen (20 rows) the window moves
+    // up until it ends above the function-key row instead of losing its
+    // notice row and its bottom frame.
+    up_ = std::max(0, windowBottom - (keyLabelRow() - 1));
+  }
+
+  WindowSave open() {
+    return textScreen().openWindow({windowLeft, static_cast<std::uint8_t>(windowTop - up_), windowRight,
+                                    static_cast<std::uint8_t>(windowBottom - up_), style_.titleAttr});
+  }
+
+  // The question until Yes (true: print) or ESC in the settings (false).
+  bool settle() {
+    PrintSettingsEditor editor(config_);
+    drawSettings(std::nullopt);
+    for (;;) {
+      if (askToStart()) return true;
+      editor.restart();
+      if (!editSettings(editor)) return false;
     }
   }
-  s.putText(linesPerPageRow, textColumn, style.textAttr, print_text::textLinesPerPageRow);
-  s.putText(leftMarginRow, textColumn, style.textAttr, print_text::textLeftMarginRow);
-  s.putRightAligned(linesPerPageRow, numberColumn, numberCells, style.accentAttr, formatDecimal(config.linesPerPage));
-  s.putRightAligned(leftMarginRow, numberColumn, numberCells, style.accentAttr, formatDecimal(config.leftMarginMm));
-}
 
-bool askToStart(const WidgetStyle& style) {
-  messageBeep(style);
-  textScreen().putText(questionRow, textColumn, style.textAttr, print_text::textStartQuestion);
-  return askYesNo(questionRow, answerColumn, style.textAttr);
-}
-
-// The number editor on the lines-per-page or margin field, as drawn: UP,
-// DOWN and ESC end it besides RETURN.
-EditStep editNumberRow(const WidgetStyle& style, PrintSettingsEditor& editor) {
-  const int row = editor.row() == SettingsRow::LinesPerPage ? linesPerPageRow : leftMarginRow;
-  const EditField field{static_cast<std::uint8_t>(row), numberColumn, style.accentAttr, numberCells, Number8};
-  const ExitKeyTable saved = exitEnabled();
-  exitEnabled().setOnly({ExitKey::Esc, ExitKey::Up, ExitKey::Down});
-  NumberValue value;
-  const EditResult result = editNumber(field, value);
-  exitEnabled() = saved;
-  const ExitKey key = result == EditResult::Accepted ? ExitKey::Return : exitPressed().first().value_or(ExitKey::Esc);
-  return editor.onNumber(value.value, key);
-}
-
-// Edits the settings from the editor's row on: true when the margin was
-// accepted (the start question comes again), false on ESC.
-bool editSettings(const WidgetStyle& style, ConfigRecord& config, PrintSettingsEditor& editor) {
-  bool redraw = true;
-  for (;;) {
-    if (redraw) drawSettings(style, config, editor.row());
-    EditStep step;
-    if (editor.editsNumber()) {
-      const SettingsRow before = editor.row();
-      step = editNumberRow(style, editor);
-      // A margin past 20 is refused: the field opens again on the value
-      // typed, left as it stands.
-      redraw = step != EditStep::Edit || editor.row() != before;
-    } else {
-      step = editor.onKey(waitKey());
-      redraw = true;
+  PrintEnd send(const std::string& job, const PrinterTarget& target, PrinterWaits waits) {
+    for (;;) {
+      if (printerReady(target, waits)) {
+        clearNoticeRow();
+        textScreen().putText(row(noticeRow), printingColumn, style_.accentAttr | AttrBlink, print_text::textPrinting);
+        // The send may take a while (a print queue, a slow device): the
+        // notice is shown before it, not at the next key wait.
+        presentScreen();
+        if (sendPrintJob(target, job, waits)) return PrintEnd::Printed;
+      }
+      if (!tryAgain()) return PrintEnd::Left;
     }
-    if (step == EditStep::Edit) continue;
-    drawSettings(style, config, std::nullopt);
-    return step == EditStep::StartQuestion;
   }
-}
 
-// The question until Yes (true: print) or ESC in the settings (false).
-bool settle(const WidgetStyle& style, ConfigRecord& config) {
-  PrintSettingsEditor editor(config);
-  drawSettings(style, config, std::nullopt);
-  for (;;) {
-    if (askToStart(style)) return true;
-    editor.restart();
-    if (!editSettings(style, config, editor)) return false;
-  }
-}
+ private:
+  int row(int r) const { return r - up_; }
 
-void clearNoticeRow(const WidgetStyle& style) {
-  textScreen().clearCells(noticeRow, textColumn, noticeCells, style.textAttr);
-}
-
-// The not-ready notice until a key: true to check again, false (ESC) to leave.
-bool tryAgain(const WidgetStyle& style) {
-  messageBeep(style);
-  clearNoticeRow(style);
-  textScreen().putText(noticeRow, textColumn, style.accentAttr, print_text::textPrinterNotReady);
-  const KeyCode key = readAnswerKey();
-  clearNoticeRow(style);
-  return !isEscKey(key);
-}
-
-PrintEnd sendJob(const WidgetStyle& style, const std::string& job, const PrinterTarget& target, PrinterWaits waits) {
-  for (;;) {
-    if (printerReady(target, waits)) {
-      clearNoticeRow(style);
-      textScreen().putText(noticeRow, printingColumn, style.accentAttr | AttrBlink, print_text::textPrinting);
-      // The send may take a while (a print queue, a slow device): the
-      // notice is shown before it, not at the next key wait.
-      presentScreen();
-      if (sendPrintJob(target, job, waits)) return PrintEnd::Printed;
+  // The settings as they stand; `editing` is the row the keys work on now,
+  // whose choice is shown in reverse.
+  void drawSettings(std::optional<SettingsRow> editing) {
+    TextScreen& s = textScreen();
+    // Monochrome has no colour to tell the choice made from the others.
+    const std::uint8_t chosen = style_.monochrome ? style_.accentAttr | AttrUnderline : style_.accentAttr;
+    for (const ChoiceRow& r : choiceRows) {
+      s.putText(row(r.screenRow), textColumn, style_.textAttr, r.text);
+      const std::size_t value = config_.*r.field;
+      for (std::size_t i = 0; i < r.choices.size(); ++i) {
+        std::uint8_t attr = style_.textAttr;
+        if (i == value) attr = editing == r.row ? style_.accentAttr | AttrReverse : chosen;
+        s.setAttributes(row(r.screenRow), r.choices[i].column, r.choices[i].cells, attr);
+      }
     }
-    if (!tryAgain(style)) return PrintEnd::Left;
+    s.putText(row(linesPerPageRow), textColumn, style_.textAttr, print_text::textLinesPerPageRow);
+    s.putText(row(leftMarginRow), textColumn, style_.textAttr, print_text::textLeftMarginRow);
+    s.putRightAligned(row(linesPerPageRow), numberColumn, numberCells, style_.accentAttr,
+                      formatDecimal(config_.linesPerPage));
+    s.putRightAligned(row(leftMarginRow), numberColumn, numberCells, style_.accentAttr,
+                      formatDecimal(config_.leftMarginMm));
   }
-}
+
+  bool askToStart() {
+    messageBeep(style_);
+    textScreen().putText(row(questionRow), textColumn, style_.textAttr, print_text::textStartQuestion);
+    return askYesNo(row(questionRow), answerColumn, style_.textAttr);
+  }
+
+  // The number editor on the lines-per-page or margin field, as drawn: UP,
+  // DOWN and ESC end it besides RETURN.
+  EditStep editNumberRow(PrintSettingsEditor& editor) {
+    const int r = row(editor.row() == SettingsRow::LinesPerPage ? linesPerPageRow : leftMarginRow);
+    const EditField field{static_cast<std::uint8_t>(r), numberColumn, style_.accentAttr, numberCells, Number8};
+    const ExitKeyTable saved = exitEnabled();
+    exitEnabled().setOnly({ExitKey::Esc, ExitKey::Up, ExitKey::Down});
+    NumberValue value;
+    const EditResult result = editNumber(field, value);
+    exitEnabled() = saved;
+    const ExitKey key = result == EditResult::Accepted ? ExitKey::Return : exitPressed().first().value_or(ExitKey::Esc);
+    return editor.onNumber(value.value, key);
+  }
+
+  // Edits the settings from the editor's row on: true when the margin was
+  // accepted (the start question comes again), false on ESC.
+  bool editSettings(PrintSettingsEditor& editor) {
+    bool redraw = true;
+    for (;;) {
+      if (redraw) drawSettings(editor.row());
+      EditStep step;
+      if (editor.editsNumber()) {
+        const SettingsRow before = editor.row();
+        step = editNumberRow(editor);
+        // A margin past 20 is refused: the field opens again on the value
+        // typed, left as it stands.
+        redraw = step != EditStep::Edit || editor.row() != before;
+      } else {
+        step = editor.onKey(waitKey());
+        redraw = true;
+      }
+      if (step == EditStep::Edit) continue;
+      drawSettings(std::nullopt);
+      return step == EditStep::StartQuestion;
+    }
+  }
+
+  void clearNoticeRow() { textScreen().clearCells(row(noticeRow), textColumn, noticeCells, style_.textAttr); }
+
+  // The not-ready notice until a key: true to check again, false (ESC) to
+  // leave.
+  bool tryAgain() {
+    messageBeep(style_);
+    clearNoticeRow();
+    textScreen().putText(row(noticeRow), textColumn, style_.accentAttr, print_text::textPrinterNotReady);
+    const KeyCode key = readAnswerKey();
+    clearNoticeRow();
+    return !isEscKey(key);
+  }
+
+  const WidgetStyle& style_;
+  ConfigRecord& config_;
+  int up_ = 0;  // rows the window stands above its place on 25 rows
+};
 
 }  // namespace
 
 PrintEnd printMessage(const WidgetStyle& style, ConfigRecord& config, const PrintedMessage& message,
                       const PrinterTarget& target, PrinterWaits waits) {
-  TextScreen& s = textScreen();
-  WindowSave window = s.openWindow({windowLeft, windowTop, windowRight, windowBottom, style.titleAttr});
+  PrintWindow w(style, config);
+  WindowSave window = w.open();
   if (!window) return PrintEnd::NoWindow;
   PrintEnd end = PrintEnd::Left;
-  if (settle(style, config)) end = sendJob(style, buildPrintJob(printSettingsOf(config), message), target, waits);
-  s.closeWindow(window);
+  if (w.settle()) end = w.send(buildPrintJob(printSettingsOf(config), message), target, waits);
+  textScreen().closeWindow(window);
   return end;
 }
 

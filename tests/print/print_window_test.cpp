@@ -290,5 +290,21 @@ TEST_F(PrintWindowTest, NoWindowNoKeysNothingSent) {
   EXPECT_NE(::stat(dir.file("out.prn").c_str(), &st), 0);
 }
 
+// On 20 rows the window moves up two rows so that its notice row and
+// bottom frame stay above the function-key row.
+TEST_F(PrintWindowTest, MovesUpOnAShortScreen) {
+  setScreenRows(20);
+  textScreen().putText(19, 0, 0x01, "labels");
+  keys.text("y").key(KeyEsc);
+  EXPECT_EQ(print(fileAt(dir.file("none/out.prn"))), PrintEnd::Left);
+  ASSERT_EQ(snapshots.size(), 2u);  // the question, the notice
+  EXPECT_EQ(snapshots[0].inside[5], "機    種  PC-PR 系  ESC/P 系");
+  EXPECT_EQ(snapshots[0].inside[15], "印刷を開始します( Y or N ) --> [Y]");
+  EXPECT_EQ(snapshots[1].inside[17], "プリンタの準備ができていません");
+  EXPECT_EQ(snapshots[1].attr(18, 20), style.titleAttr);  // the bottom frame
+  EXPECT_EQ(snapshots[1].inside.size(), 20u);
+  EXPECT_EQ(rowNow(19), "labels");
+}
+
 }  // namespace
 }  // namespace kiro::test
