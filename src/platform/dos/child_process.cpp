@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <optional>
 
 #include "platform/dos/system_paths.h"
@@ -21,53 +23,108 @@ namespace {
 ChildHook beforeHook = nullptr;
 ChildHook afterHook = nullptr;
 
-// fork + exec of the interpreter with `arg1` ("-c") and `arg2` (the line),
-// or alone. The parent ignores SIGINT and SIGQUIT while it waits, as
-// system(3) does, so a CTRL+C meant for the child does not end the program.
-Result<int> runInterpreter(const char* arg1, const char* arg2, ChildStderr err) {
-  const std::string shell = comspecPath().empty() ? std::string("/bin/sh") : comspecPath();
+// What a started child does before its program replaces it.
+struct Launch {
+  const char* program = nullptr;      // a path (exec'd as it stands) or a name (searched on PATH)
+  const char* const* argv = nullptr;  // NULL-terminated, argv[0] included
+  const char* dir = nullptr;          // the child's working directory, or nullptr
+  bool allOnDevNull = false;          // standard input, output and error on /dev/null
+  ChildStderr err = ChildStderr::Inherit;
+};
+
+void defaultSignal(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+}
+
+// Only async-signal-safe calls from here on: the child of a fork. A failure
+// writes its errno to `report` (close-on-exec, so a successful exec closes
+// it unwritten) and ends the child.
+[[noreturn]] void becomeChild(const Launch& l, int report) {
+  defaultSignal(SIGINT);
+  defaultSignal(SIGQUIT);
+  defaultSignal(SIGPIPE);
+  int e = 0;
+  if (l.allOnDevNull || l.err == ChildStderr::DevNull) {
+    int nul = ::open("/dev/null", O_RDWR);
+    if (nul < 0) e = errno;
+    if (nul >= 0) {
+      if (l.allOnDevNull) {
+        ::dup2(nul, 0);
+        ::dup2(nul, 1);
+      }
+      ::dup2(nul, 2);
+      if (nul > 2) ::close(nul);
+    }
+  }
+  if (e == 0 && l.dir && ::chdir(l.dir) != 0) e = errno;
+  if (e == 0) {
+    if (std::strchr(l.program, '/')) ::execv(l.program, const_cast<char* const*>(l.argv));
+    else ::execvp(l.program, const_cast<char* const*>(l.argv));
+    e = errno;
+  }
+  while (::write(report, &e, sizeof e) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// fork + exec, then waits. The parent ignores SIGINT and SIGQUIT while it
+// waits, as system(3) does, so a CTRL+C meant for the child does not end
+// the program. Fails when the child cannot be made or its program cannot be
+// started (the child's errno comes back through a close-on-exec pipe).
+Result<int> spawnAndWait(const Launch& l) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return failFromErrno();
   struct sigaction ignore {}, oldInt {}, oldQuit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
   pid_t pid = ::fork();
-  if (pid < 0) {
-    int e = errno;
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    return Fail{Error{errorCodeFromErrno(e, false), e}};
-  }
   if (pid == 0) {
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-    ::sigaction(SIGQUIT, &dfl, nullptr);
-    if (err == ChildStderr::DevNull) {
-      int nul = ::open("/dev/null", O_WRONLY);
-      if (nul >= 0) {
-        ::dup2(nul, 2);
-        if (nul != 2) ::close(nul);
-      }
-    }
-    const char* name = shell.c_str();
-    if (arg1) ::execl(name, name, arg1, arg2, static_cast<char*>(nullptr));
-    else ::execl(name, name, static_cast<char*>(nullptr));
-    ::_exit(127);
+    ::close(report[0]);
+    becomeChild(l, report[1]);
   }
+  int forkErrno = errno;
+  ::close(report[1]);
   int status = 0;
-  pid_t w;
-  do {
-    w = ::waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
+  int childErrno = 0;
+  bool waited = false;
+  if (pid > 0) {
+    ssize_t n;
+    do {
+      n = ::read(report[0], &childErrno, sizeof childErrno);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof childErrno)) childErrno = 0;
+    pid_t w;
+    do {
+      w = ::waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    waited = w == pid;
+    if (!waited) forkErrno = errno;
+  }
+  ::close(report[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
-  if (w < 0) return failFromErrno();
+  if (pid < 0 || !waited) return Fail{Error{errorCodeFromErrno(forkErrno, false), forkErrno}};
+  if (childErrno != 0) return Fail{Error{errorCodeFromErrno(childErrno, false), childErrno}};
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+const char* interpreter() { return comspecPath().empty() ? "/bin/sh" : comspecPath().c_str(); }
+
+// The interpreter with `arg1` ("-c") and `arg2` (the line), or alone.
+Result<int> runInterpreter(const char* arg1, const char* arg2, ChildStderr err) {
+  const char* shell = interpreter();
+  const char* argv[] = {shell, arg1, arg2, nullptr};
+  Launch l;
+  l.program = shell;
+  l.argv = argv;
+  l.err = err;
+  return spawnAndWait(l);
 }
 
 Result<int> runHandedOver(const char* arg1, const char* arg2, ChildTerminal terminal, ChildStderr err) {
@@ -90,6 +147,21 @@ Result<int> runShellCommand(const std::string& command, ChildTerminal terminal, 
 }
 
 Result<int> runShell() { return runHandedOver(nullptr, nullptr, ChildTerminal::HandOver, ChildStderr::Inherit); }
+
+Result<int> runProgramQuietly(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& dir) {
+  std::vector<const char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(program.c_str());
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  Launch l;
+  l.program = program.c_str();
+  l.argv = argv.data();
+  l.dir = dir.empty() ? nullptr : dir.c_str();
+  l.allOnDevNull = true;
+  return spawnAndWait(l);
+}
 
 namespace {
 

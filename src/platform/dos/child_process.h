@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -23,14 +24,24 @@ enum class ChildTerminal : bool { HandOver, Keep };
 enum class ChildStderr : bool { Inherit, DevNull };
 
 // Runs `comspecPath -c command` and waits for it; the parent ignores SIGINT
-// and SIGQUIT meanwhile. The child's exit status is returned but the
-// program's callers do not examine it. Fails only when the child cannot be
-// started (fork or exec).
+// and SIGQUIT meanwhile (CTRL+C belongs to the child). Returns the child's
+// exit status (128 + the signal for a child ended by one). Fails only when
+// the child cannot be started: fork fails, or the interpreter cannot be
+// executed (NotFound, AccessDenied, ... from exec's errno).
 Result<int> runShellCommand(const std::string& command, ChildTerminal terminal = ChildTerminal::HandOver,
                             ChildStderr err = ChildStderr::Inherit);
 
 // Runs `comspecPath` alone: an interactive shell the user leaves with exit.
 Result<int> runShell();
+
+// Runs `program` (a path, or a name looked up on PATH) with `args`, without
+// a shell, in the working directory `dir` ("" = the current one), with its
+// standard input, output and error on /dev/null (the program's own
+// descriptors are untouched) and without handing the terminal over; waits
+// for it. The exit status as runShellCommand; fails when it cannot be
+// started (fork, chdir to `dir`, or exec).
+Result<int> runProgramQuietly(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& dir);
 
 // Runs `comspecPath -c command` with `input` on its standard input and its
 // standard output and error on /dev/null, in a process group of its own and

@@ -168,12 +168,39 @@ TEST(ChildProcess, RunsTheInterpreterWithTheHooksAround) {
   EXPECT_EQ(*quiet, 0);
   EXPECT_EQ(beforeCalls, 1);  // not handed over
 
+  // An interpreter that cannot be started is a failure, not the status 127
+  // a command of the shell's own would give.
   comspecPath() = dir.file("missing-shell");
   auto missing = runShellCommand("true");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(*missing, 127);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
+  comspecPath() = "/bin/sh";
+  auto notFound = runShellCommand("no-such-command-anywhere 2>/dev/null");
+  ASSERT_TRUE(notFound);
+  EXPECT_EQ(*notFound, 127);
   setChildProgramHooks(nullptr, nullptr);
   comspecPath().clear();
+}
+
+TEST(ChildProcess, RunsAProgramQuietlyInItsDirectory) {
+  test::TempDir dir;
+  std::string tool = dir.write("tool", "#!/bin/sh\npwd > where; printf %s \"$1\" > arg; echo out; echo err >&2; "
+                                       "cat > stdin; exit 4\n");
+  ::chmod(tool.c_str(), 0755);
+  ::mkdir(dir.file("out").c_str(), 0700);
+  auto r = runProgramQuietly(tool, {"a b;$(x)"}, dir.file("out"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 4);
+  EXPECT_EQ(test::TempDir::read(dir.file("out/where")), dir.file("out") + "\n");
+  EXPECT_EQ(test::TempDir::read(dir.file("out/arg")), "a b;$(x)");
+  EXPECT_EQ(test::TempDir::read(dir.file("out/stdin")), "");  // /dev/null, not the terminal
+
+  auto noProgram = runProgramQuietly(dir.file("none"), {}, "");
+  ASSERT_FALSE(noProgram);
+  EXPECT_EQ(noProgram.error().code, ErrorCode::NotFound);
+  auto noDir = runProgramQuietly(tool, {}, dir.file("missing-dir"));
+  ASSERT_FALSE(noDir);
+  EXPECT_EQ(noDir.error().code, ErrorCode::NotFound);
 }
 
 }  // namespace
