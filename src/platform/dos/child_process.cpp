@@ -146,7 +146,7 @@ Result<int> runShellCommand(const std::string& command, ChildTerminal terminal, 
   return runHandedOver("-c", command.c_str(), terminal, err);
 }
 
-Result<int> runShell() { return runHandedOver(nullptr, nullptr, ChildTerminal::HandOver, ChildStderr::Inherit); }
+Result<int> runShell(ChildTerminal terminal) { return runHandedOver(nullptr, nullptr, terminal, ChildStderr::Inherit); }
 
 Result<int> runProgramQuietly(const std::string& program, const std::vector<std::string>& args,
                               const std::string& dir) {

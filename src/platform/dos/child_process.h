@@ -32,7 +32,7 @@ Result<int> runShellCommand(const std::string& command, ChildTerminal terminal =
                             ChildStderr err = ChildStderr::Inherit);
 
 // Runs `comspecPath` alone: an interactive shell the user leaves with exit.
-Result<int> runShell();
+Result<int> runShell(ChildTerminal terminal = ChildTerminal::HandOver);
 
 // Runs `program` (a path, or a name looked up on PATH) with `args`, without
 // a shell, in the working directory `dir` ("" = the current one), with its
