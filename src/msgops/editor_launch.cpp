@@ -1,0 +1,67 @@
+#include "msgops/editor_launch.h"
+
+#include <unistd.h>
+
+#include "msgops/child_session.h"
+#include "msgops/command_macros.h"
+#include "msgops/shell_line.h"
+#include "platform/dos/file_services.h"
+#include "platform/dos/system_paths.h"
+#include "platform/screen/sjis_unicode.h"
+
+namespace kiro {
+
+std::string responseText(std::optional<std::string_view> headerLine, std::span<const std::string_view> lines,
+                         std::string_view quoteMark) {
+  std::string out = "RE:";
+  if (headerLine) out.append(*headerLine);
+  out.append("\r\n");
+  const std::string_view mark = fieldText(quoteMark);
+  for (std::string_view line : lines) {
+    out.append(mark).append(line).append("\r\n");
+  }
+  out.append("\r\n..\r\n");
+  return out;
+}
+
+std::string chooseEditor(std::string_view editorPathField) {
+  std::string_view field = fieldText(editorPathField);
+  if (field.find_first_not_of(" \t") != std::string_view::npos) return sjisToUtf8(field);
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    std::string v = getEnv(name);
+    if (v.find_first_not_of(" \t") != std::string::npos) return v;
+  }
+  return "vi";
+}
+
+std::string editorCommandLine(std::string_view editor, std::string_view fileName) {
+  std::string name(fileName);
+  if (!name.empty() && name[0] == '-') name.insert(0, "./");
+  std::string line(editor);
+  line.push_back(' ');
+  line.append(quoteWord(name));
+  return line;
+}
+
+EditorLaunch writeResponseAndEdit(ResponseFile& file, std::string_view text, std::string_view editorPathField) {
+  Status written = writeAll(file.fd, text);
+  int fd = file.fd;
+  file.fd = -1;
+  bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    if (file.created) deleteFile(file.name);
+    return EditorLaunch::WriteFailed;
+  }
+  Result<int> r = [&] {
+    ChildSession session;
+    return session.run(editorCommandLine(chooseEditor(editorPathField), file.name));
+  }();
+  // 126 and 127 are the shell's own: the editor is not executable, or not there.
+  if (!r || *r == 126 || *r == 127) {
+    if (file.created) deleteFile(file.name);
+    return EditorLaunch::NotStarted;
+  }
+  return EditorLaunch::Ran;
+}
+
+}  // namespace kiro

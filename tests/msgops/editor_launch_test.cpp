@@ -1,0 +1,157 @@
+#include "msgops/editor_launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/file_services.h"
+#include "platform/dos/system_paths.h"
+#include "platform/input/scripted_key_source.h"
+#include "support/sjis_convert.h"
+#include "support/temp_dir.h"
+
+namespace kiro {
+namespace {
+
+TEST(ResponseText, SubjectQuotedLinesAndTheClosingDots) {
+  const std::string header = test::sjis("#12/99　BOARD  PCS12345  ＫＩＲＯ");
+  const std::string first = test::sjis("一行目の文章"), second = "  wrapped piece";
+  const std::vector<std::string_view> lines = {first, "", second};
+  const std::string mark = test::sjis("＞");
+  EXPECT_EQ(responseText(header, lines, mark), "RE:" + header + "\r\n" + mark + first + "\r\n" + mark + "\r\n" +
+                                                     mark + second + "\r\n\r\n..\r\n");
+  // A Notice or an OslList has no header line of its own; the quote mark
+  // field ends at its NUL.
+  EXPECT_EQ(responseText(std::nullopt, std::vector<std::string_view>{"x"}, std::string_view("> \0z", 4)),
+            "RE:\r\n> x\r\n\r\n..\r\n");
+}
+
+class EnvSet {
+ public:
+  EnvSet(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvSet() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(EditorChoice, SettingThenVisualThenEditorThenVi) {
+  struct Case {
+    const char* name;
+    std::string field;
+    const char* visual;
+    const char* editor;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"the setting first", "jed -n", "vis", "ed", "jed -n"},
+      {"a blank setting counts as none", "  ", "vis", "ed", "vis"},
+      {"then EDITOR", "", nullptr, "ed --x", "ed --x"},
+      {"an empty VISUAL counts as none", "", "", "ed", "ed"},
+      {"then vi", "", nullptr, nullptr, "vi"},
+      {"a Shift JIS setting is converted", test::sjis("/opt/エディタ"), nullptr, nullptr, "/opt/エディタ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnvSet visual("VISUAL", c.visual), editor("EDITOR", c.editor);
+    EXPECT_EQ(chooseEditor(c.field), c.chosen);
+  }
+  EXPECT_EQ(editorCommandLine("vi", "-rf x"), "vi './-rf x'");
+  EXPECT_EQ(editorCommandLine("ed -s", "/a/it's $(x).txt"), "ed -s '/a/it'\\''s $(x).txt'");
+}
+
+// A stub editor on PATH that records its arguments and copies the file.
+class EditorLaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto cwd = currentDir();
+    ASSERT_TRUE(cwd);
+    oldDir_ = *cwd;
+    ASSERT_TRUE(changeDir(dir.path()));
+    comspecPath() = "/bin/sh";
+    setKeySource(&keys);  // no pause after the editor: the script stays empty
+    ::mkdir(dir.file("bin").c_str(), 0700);
+    std::string stub = dir.write("bin/stubedit", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$STUB_OUT/args\"\n"
+                                                 "for a; do last=$a; done; cat -- \"$last\" > \"$STUB_OUT/copy\"\n");
+    ::chmod(stub.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    path_.emplace("PATH", (dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    stubOut_.emplace("STUB_OUT", dir.path().c_str());
+  }
+  void TearDown() override {
+    setKeySource(nullptr);
+    comspecPath().clear();
+    (void)changeDir(oldDir_);
+  }
+
+  ResponseFile open(const std::string& name, bool exists) {
+    ResponseFile f;
+    f.name = name;
+    f.created = !exists;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ::lseek(fd, 0, SEEK_END);
+    f.fd = fd;
+    return f;
+  }
+
+  test::TempDir dir;
+  ScriptedKeySource keys;
+  std::string oldDir_;
+  std::optional<EnvSet> path_, stubOut_;
+};
+
+TEST_F(EditorLaunchTest, TheEditorGetsTheFileAfterTheTextIsAppended) {
+  dir.write("-reply.txt", "old text\r\n");
+  ResponseFile f = open("-reply.txt", true);
+  EXPECT_EQ(writeResponseAndEdit(f, "RE:x\r\n", "stubedit --quiet"), EditorLaunch::Ran);
+  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(test::TempDir::read(dir.file("args")), "[--quiet][./-reply.txt]");
+  EXPECT_EQ(test::TempDir::read(dir.file("copy")), "old text\r\nRE:x\r\n");
+}
+
+TEST_F(EditorLaunchTest, AMissingEditorIsReportedAndAFileItMadeRemoved) {
+  ResponseFile made = open("new.txt", false);
+  EXPECT_EQ(writeResponseAndEdit(made, "RE:\r\n", "no-such-editor"), EditorLaunch::NotStarted);
+  EXPECT_NE(::access(dir.file("new.txt").c_str(), F_OK), 0);
+
+  // An editor that is not executable (126); a file that was there keeps
+  // what was appended.
+  dir.write("not-executable", "text");
+  dir.write("old.txt", "kept\r\n");
+  ResponseFile old = open("old.txt", true);
+  EXPECT_EQ(writeResponseAndEdit(old, "RE:\r\n", dir.file("not-executable")), EditorLaunch::NotStarted);
+  EXPECT_EQ(test::TempDir::read(dir.file("old.txt")), "kept\r\nRE:\r\n");
+
+  // No interpreter at all.
+  comspecPath() = dir.file("no-shell");
+  ResponseFile again = open("again.txt", false);
+  EXPECT_EQ(writeResponseAndEdit(again, "RE:\r\n", "stubedit"), EditorLaunch::NotStarted);
+  EXPECT_NE(::access(dir.file("again.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(EditorLaunchTest, AWriteThatFailsRemovesTheFileItMade) {
+  ResponseFile f = open("full.txt", false);
+  ::close(f.fd);
+  f.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(writeResponseAndEdit(f, "RE:\r\n", "stubedit"), EditorLaunch::WriteFailed);
+  EXPECT_NE(::access(dir.file("full.txt").c_str(), F_OK), 0);
+  EXPECT_NE(::access(dir.file("args").c_str(), F_OK), 0);  // the editor never ran
+}
+
+}  // namespace
+}  // namespace kiro
