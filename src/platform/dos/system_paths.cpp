@@ -122,7 +122,7 @@ namespace {
 // directory is made, so that a signal handler can remove them without
 // allocating or reading the directory.
 constexpr std::size_t signalPathSize = 4096;
-const char* const workFileNames[] = {"KIRO.TMP", "KIROSORT.TMP", "KIRO.ISH"};
+const char* const workFileNames[] = {"KIRO.TMP", "KIRO2.TMP", "KIROSORT.TMP", "KIRO.ISH"};
 char signalWorkDir[signalPathSize];
 char signalWorkFiles[std::size(workFileNames)][signalPathSize];
 

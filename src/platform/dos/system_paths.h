@@ -22,8 +22,8 @@ std::string& envLogDir();
 // The command interpreter: COMSPEC, else SHELL, else /bin/sh.
 std::string& comspecPath();
 // The private work directory (mkdtemp under tempDir), with a trailing '/';
-// "" before makeWorkDir. Work files (KIRO.TMP of the user commands,
-// KIROSORT.TMP) are made here under their own names.
+// "" before makeWorkDir. Work files (KIRO.TMP and KIRO2.TMP of the user
+// commands, KIROSORT.TMP, KIRO.ISH) are made here under their own names.
 std::string& workDir();
 
 // The value of an environment variable, "" when unset (names compared

@@ -132,7 +132,7 @@ TEST(SystemPaths, WorkDirectoryIsPrivateAndRemoved) {
   // The signal path removes the work files by name and then the directory.
   ASSERT_TRUE(makeWorkDir());
   work = workDir();
-  for (const char* name : {"KIRO.TMP", "KIROSORT.TMP"}) {
+  for (const char* name : {"KIRO.TMP", "KIRO2.TMP", "KIROSORT.TMP", "KIRO.ISH"}) {
     FILE* w = std::fopen(workFilePath(name).c_str(), "w");
     ASSERT_TRUE(w);
     std::fclose(w);
