@@ -4,7 +4,7 @@
 
 #include "msgops/child_session.h"
 #include "msgops/command_macros.h"
-#include "msgops/shell_line.h"
+#include "platform/dos/child_process.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
 #include "platform/screen/sjis_unicode.h"
@@ -39,7 +39,7 @@ std::string editorCommandLine(std::string_view editor, std::string_view fileName
   if (!name.empty() && name[0] == '-') name.insert(0, "./");
   std::string line(editor);
   line.push_back(' ');
-  line.append(quoteWord(name));
+  line.append(shellQuote(name));
   return line;
 }
 

@@ -1,5 +1,7 @@
 #include "msgops/shell_line.h"
 
+#include "platform/dos/child_process.h"
+
 namespace kiro {
 namespace {
 
@@ -37,16 +39,6 @@ bool endsWord(char c) {
 }
 
 }  // namespace
-
-std::string quoteWord(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
-  }
-  out.push_back('\'');
-  return out;
-}
 
 ShellLine::ShellLine() : levels_(1) {}
 
@@ -104,7 +96,7 @@ std::string ShellLine::innermostForm(std::string_view value) const {
   }
   switch (f.quote) {
     case Quote::None:
-      return quoteWord(value);
+      return shellQuote(std::string(value));
     case Quote::Double:
       for (char c : value) {
         if (c == '$' || c == '`' || c == '"' || c == '\\') out.push_back('\\');

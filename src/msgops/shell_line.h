@@ -73,7 +73,4 @@ class ShellLine {
   bool heldDollar_ = false;  // a trailing '$' of the user's text, not yet written
 };
 
-// Shell-quoted for a POSIX shell as one word outside quotes ('...').
-std::string quoteWord(std::string_view value);
-
 }  // namespace kiro
