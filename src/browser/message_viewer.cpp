@@ -14,6 +14,7 @@
 #include "msgops/marks.h"
 #include "platform/screen/text_screen.h"
 #include "ui/command_key.h"
+#include "ui/text_fit.h"
 
 namespace kiro {
 
@@ -123,12 +124,13 @@ void MessageViewer::open(std::uint32_t index) {
       title = messageText().headerLine;
       break;
   }
-  // Only columns 2..39 of the header stay: the rest of row 2 and the first
-  // 30 cells of row 3 are blanked again. Longer header lines are cut before
-  // they reach the row's end.
-  s.putText(2, 2, titleAttr(), title.substr(0, fitText(title, 78)));
-  s.clearCells(2, 40, 70, titleAttr());
-  drawPositionFields(index + 1, header_.recordCountText);
+  // Only columns 2..39 of the header stay (fewer when a large count needs
+  // the room): the rest of row 2 and the first 30 cells of row 3 are blanked
+  // again. Longer header lines are cut before they reach the row's end.
+  const HeaderLayout l = headerLayout(header_.recordCountText);
+  s.putText(2, 2, titleAttr(), title.substr(0, headWithin(title, l.viewerTitleEnd - 2)));
+  s.clearCells(2, l.viewerTitleEnd, screenColumns - l.viewerTitleEnd + 30, titleAttr());
+  drawPositionFields(l, index + 1, header_.recordCountText);
   firstShown_ = 0;
   atEnd_ = drawPage(0);
 }

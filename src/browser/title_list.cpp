@@ -48,8 +48,6 @@ void clearListPanels() { graphics().fillBox(6, 30, 633, 16 * listState().fkeyRow
 
 std::uint8_t& titleColumn() { return settings().session.titleColumn; }
 
-constexpr std::size_t captionCells = 27;
-
 // A text field of a record, never read past its width.
 template <std::size_t N>
 std::string_view field(const char (&f)[N]) {
@@ -92,13 +90,13 @@ std::uint32_t TitleList::rowsOnPage() const {
 
 void TitleList::drawHeader() {
   TextScreen& s = textScreen();
+  const HeaderLayout l = headerLayout(in_.recordCountText);
   s.clearCells(headerRow, 0, screenColumns, AttrWhite);
   // Host file names can be long: the caption stops short of the mode label
   // instead of running over it.
-  const std::string_view caption = in_.logCaption;
-  s.putText(headerRow, 1, titleAttr(), caption.substr(0, fitText(caption, captionCells)));
-  s.putText(headerRow, 29, accentAttr(), modeLabel());
-  drawPositionFields(cursorTitle() + 1, in_.recordCountText);
+  s.putText(headerRow, 1, titleAttr(), fitCaption(in_.logCaption, l.captionCells));
+  s.putText(headerRow, l.modeColumn, accentAttr(), modeLabel());
+  drawPositionFields(l, cursorTitle() + 1, in_.recordCountText);
 }
 
 void TitleList::drawTitleRow(std::uint32_t row) {
@@ -120,13 +118,14 @@ void TitleList::setBar(bool on) {
 void TitleList::redrawPage() {
   TextScreen& s = textScreen();
   const ListState& ls = listState();
-  s.putText(headerRow, 29, accentAttr(), modeLabel());
+  const HeaderLayout l = headerLayout(in_.recordCountText);
+  s.putText(headerRow, l.modeColumn, accentAttr(), modeLabel());
   // Up to the function-key row: the free row under the last text row too.
   s.clearCells(firstTitleRow, 0, screenColumns * (ls.fkeyRow - firstTitleRow), AttrWhite);
   const std::uint32_t n = rowsOnPage();
   for (std::uint32_t r = 0; r < n; ++r) drawTitleRow(r);
   setBar(true);
-  drawPositionNumber(cursorTitle() + 1);
+  drawPositionNumber(l, cursorTitle() + 1);
 }
 
 // Moving the cursor on the page only rewrites the attributes of the two
@@ -135,7 +134,7 @@ void TitleList::moveCursorTo(std::uint32_t row) {
   setBar(false);
   listState().cursorRow = row;
   setBar(true);
-  drawPositionNumber(cursorTitle() + 1);
+  drawPositionNumber(headerLayout(in_.recordCountText), cursorTitle() + 1);
 }
 
 void TitleList::moveToRecord(std::uint32_t index) {

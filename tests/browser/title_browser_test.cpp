@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_common.h"
 #include "browser/message_viewer.h"
 #include "browser_fixture.h"
 #include "platform/input/key_sequences.h"
@@ -477,7 +478,81 @@ TEST_F(TitleBrowserTest, ListsOfMoreThan65535Titles) {
   EXPECT_EQ(listState().pageNumber, 3683u);
   EXPECT_EQ(cursorTitle(), 69977u);
   display.capture();
-  EXPECT_EQ(display.text(2, 39, 21), " 69,978/70,000 Titles");
+  EXPECT_EQ(display.text(2, 40, 21), " 69,978/70,000 Titles");
+}
+
+// Row 2 of the list and of the viewer: the fixed columns while the count
+// has at most 5 cells, then fields as wide as the count, each cleared on
+// every redraw. A long log name is shortened and keeps its closing bracket.
+TEST_F(TitleBrowserTest, TheHeaderShowsEveryCountWholeAndCutsLongNames) {
+  settings().session.optionFlags = option::noQuitQuery;
+  struct Case {
+    std::uint32_t titles;
+    const char* caption;
+    // Row 2, columns 0 to 61: the list after SHIFT+HOME, then after HOME,
+    // then the viewer on the first title.
+    const char* atEnd;
+    const char* atHome;
+    const char* viewer;
+  };
+  const Case cases[] = {
+      {9999, "[ test.log ]", " [ test.log ]                [ Normal ]  9,999/ 9,999 Titles  ",
+       " [ test.log ]                [ Normal ]      1/ 9,999 Titles  ",
+       "  HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH     1/ 9,999 Titles  "},
+      {10000, "[ test.log ]", " [ test.log ]                [ Normal ]  10,000/10,000 Titles ",
+       " [ test.log ]                [ Normal ]       1/10,000 Titles ",
+       "  HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH      1/10,000 Titles "},
+      {1000000, "[ test.log ]", " [ test.log ]           [ Normal ] 1,000,000/1,000,000 Titles ",
+       " [ test.log ]           [ Normal ]         1/1,000,000 Titles ",
+       "  HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH         1/1,000,000 Titles "},
+      {3, "[ pcvan-capture-session-1990-05-12.log ]", " [ pcvan-c~-1990-05-12.log ] [ Normal ]      3/     3 Titles  ",
+       " [ pcvan-c~-1990-05-12.log ] [ Normal ]      1/     3 Titles  ",
+       "  HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH     1/     3 Titles  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titles);
+    log = std::make_unique<LogFixture>();
+    for (std::uint32_t i = 0; i < c.titles; ++i) {
+      TitleRecord* r = *log->store.nextSlot();
+      r->serial = i;
+      std::snprintf(r->titleLine, sizeof r->titleLine, "BOARD      title %u", i);
+      log->store.commit();
+    }
+    log->line(std::string(60, 'H'));
+    log->open();
+    std::vector<std::string> rows;
+    display.onPresent = [&](const HeadlessDisplay& d) { rows.push_back(d.text(2, 0, 62)); };
+    ScriptedKeySource k;
+    k.keys({KeyClr, KeyHome, KeyReturn, KeyEsc, KeyF10});
+    setKeySource(&k);
+    listState() = ListState{};
+    runTitleBrowser(
+        BrowserInput{log->store, log->reader, log->dir.file("test.log"), c.caption, std::to_string(c.titles), {}});
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[1], c.atEnd);
+    EXPECT_EQ(rows[2], c.atHome);
+    EXPECT_EQ(rows[3], c.viewer);
+  }
+  setKeySource(&keys);
+}
+
+// Up to the largest 32-bit count, the fields follow one another with a
+// blank between caption, mode label and position, and end before the clock.
+TEST(HeaderLayout, FieldsNeverOverlapUpToThe32BitCount) {
+  for (std::string digits = "1"; digits.size() <= 10; digits += '9') {
+    SCOPED_TRACE(digits);
+    const HeaderLayout l = headerLayout(digits);
+    const int shown = static_cast<int>(digits.size() + (digits.size() - 1) / 3);
+    EXPECT_GE(l.positionWidth, shown);
+    EXPECT_GE(l.countRight - l.slashColumn, shown);
+    EXPECT_LT(1 + l.captionCells, l.modeColumn);
+    EXPECT_LT(l.modeColumn + 10, l.positionRight - l.positionWidth + 1);
+    EXPECT_EQ(l.slashColumn, l.positionRight + 1);
+    EXPECT_LE(l.countRight - l.countWidth + 1, l.titlesColumn);
+    EXPECT_LE(l.titlesColumn + 6, 61);
+    EXPECT_LE(l.viewerTitleEnd, l.positionRight - l.positionWidth + 1);
+    EXPECT_GE(l.captionCells, 14);
+  }
 }
 
 }  // namespace
