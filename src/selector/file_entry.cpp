@@ -6,6 +6,7 @@
 #include "base/sjis_text.h"
 #include "platform/screen/sjis_unicode.h"
 #include "sort/title_sort.h"
+#include "ui/text_fit.h"
 
 namespace kiro {
 namespace {
@@ -26,27 +27,6 @@ std::string displayName(std::string_view hostName) {
   }
   for (unsigned char c : hostName) out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
   return out;
-}
-
-// The first character start from which at most `limit` bytes of s remain.
-std::size_t tailStart(std::string_view s, std::size_t limit) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s.size() - i <= limit) return i;
-    i += isLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
-  }
-  return s.size();
-}
-
-// A plain ASCII name that MS-DOS could have held.
-bool fits83(std::string_view name) {
-  for (unsigned char c : name)
-    if (c <= 0x20 || c >= 0x7F) return false;
-  if (name.empty() || name[0] == '.') return name == "..";
-  auto dot = name.find('.');
-  if (dot == std::string_view::npos) return name.size() <= 8;
-  if (name.find('.', dot + 1) != std::string_view::npos) return false;
-  return dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 && name.size() - dot - 1 >= 1;
 }
 
 void putBigEndian(std::uint8_t* out, std::uint64_t v, int bytes) {
@@ -78,20 +58,8 @@ std::string sizeText(std::uint64_t size) {
 }  // namespace
 
 std::string nameColumn(std::string_view hostName) {
-  if (fits83(hostName)) return padFileName(hostName);
-  std::string shown = displayName(hostName);
-  if (shown.size() <= 12) {
-    shown.resize(12, ' ');
-    return shown;
-  }
-  // First 6 and last 5 cells around a '~': the tail keeps the extension, so
-  // that names which share a long beginning still differ on screen.
-  std::string out = shown.substr(0, fitText(shown, 6));
-  out.resize(6, ' ');
-  out += '~';
-  std::size_t t = tailStart(shown, 5);
-  out += shown.substr(t);
-  out.resize(12, ' ');
+  std::string out = shortenToCells(displayName(hostName), nameCells);
+  out.append(static_cast<std::size_t>(nameCells - textCells(out)), ' ');
   return out;
 }
 
@@ -108,16 +76,9 @@ void formatEntry(const FindBuffer& found, FileEntry& e) {
   }
   char stamp[32];
   // Two-digit year as MS-DOS showed it: (year - 1980 + 80) mod 100.
-  std::snprintf(stamp, sizeof stamp, "%02u-%02u-%02u %02u:%02u  ", ((found.date >> 9) + 80u) % 100u,
+  std::snprintf(stamp, sizeof stamp, "%02u-%02u-%02u %02u:%02u", ((found.date >> 9) + 80u) % 100u,
                 (found.date >> 5) & 0x0Fu, found.date & 0x1Fu, (found.time >> 11) & 0x1Fu, (found.time >> 5) & 0x3Fu);
   text += stamp;
-  text += (found.attribute & AttrReadOnly) ? 'R' : '-';
-  text += ' ';
-  text += (found.attribute & AttrHidden) ? 'H' : '-';
-  text += ' ';
-  text += (found.attribute & AttrSystem) ? 'S' : '-';
-  text += ' ';
-  text += (found.attribute & AttrArchive) ? 'A' : '-';
   copyText(e.entryText, entryTextSize, text);
 
   // Directories sort by size between the five- and six-digit sizes, where

@@ -39,16 +39,20 @@ static_assert(sizeof(FileEntry) == 336);
 enum class SelectorSortKey : std::uint8_t { Name = 0, Extension = 1, Size = 2, Date = 3 };
 
 // Fills `e` from a directory search result (serial left to the caller).
-// entryText columns: 0-11 the name, 12 blank, 13-20 the size right-aligned
-// (or 3 blanks and "<DIR> " and a blank through 22), 21-22 blanks, 23-30
-// YY-MM-DD, 32-36 HH:MM, 39-45 "R H S A" with '-' for a clear bit. Names
-// that fit the 8.3 form are padded as MS-DOS showed them (case kept); other
-// names of up to 12 cells stand left-aligned; longer ones keep their first
-// 6 and last 5 cells around a '~'. Sizes of 9 digits or more are shown in
-// K, M or G units (1024s). Bytes that are no Shift JIS text show as '?'.
+// entryText columns: 0-20 the name, 21 blank, 22-29 the size right-aligned
+// (or 3 blanks and "<DIR>"), 30-31 blanks, 32-39 YY-MM-DD, 40 blank, 41-45
+// HH:MM. The MS-DOS attribute letters mean little on the host: their
+// columns went to the name, which stands as it is (case kept); a name of
+// more than 21 cells keeps its head and, larger, its tail around a '~', so
+// that names differing only at their end (dates, numbers) stay apart. Sizes
+// of 9 digits or more are shown in K, M or G units (1024s). Bytes that are
+// no Shift JIS text show as '?'.
 void formatEntry(const FindBuffer& found, FileEntry& e);
 
-// The 12 cells of the name column for a host name.
+// The cells of the name column.
+inline constexpr int nameCells = 21;
+
+// The name column for a host name: nameCells cells, blank-padded.
 std::string nameColumn(std::string_view hostName);
 
 // Sorts entries [first, first + count) by `key`, ascending or descending,

@@ -26,31 +26,34 @@ TEST(FileEntry, ListingColumns) {
   struct Case {
     const char* name;
     FindBuffer in;
-    std::string text;  // Shift JIS, 46 bytes
+    std::string text;  // Shift JIS, 46 bytes: name 21, blank, size 8, 2 blanks, date, blank, time
   };
   const Case cases[] = {
-      {"8.3 name without extension", found("README", 1234, AttrArchive, 1994, 3, 5, 9, 7),
-       "README       " "    1234  " "94-03-05 09:07  - - - A"},
-      {"8.3 name keeps its case", found("kiro.log", 7, AttrArchive | AttrReadOnly, 2026, 12, 20, 23, 59),
-       "kiro    .log " "       7  " "26-12-20 23:59  R - - A"},
+      {"name without extension", found("README", 1234, AttrArchive, 1994, 3, 5, 9, 7),
+       "README                " "    1234  " "94-03-05 09:07"},
+      {"case kept, attributes not shown", found("kiro.log", 7, AttrArchive | AttrReadOnly, 2026, 12, 20, 23, 59),
+       "kiro.log              " "       7  " "26-12-20 23:59"},
       {"directory", found("OLD", 0, AttrDirectory, 1994, 3, 5, 9, 7),
-       "OLD          " "   <DIR>  " "94-03-05 09:07  - - - -"},
+       "OLD                   " "   <DIR>  " "94-03-05 09:07"},
       {"parent", found("..", 0, AttrDirectory, 1994, 3, 5, 9, 7),
-       "..           " "   <DIR>  " "94-03-05 09:07  - - - -"},
-      {"dot name, hidden", found(".profile", 10, AttrArchive | AttrHidden, 1994, 3, 5, 9, 7),
-       ".profile     " "      10  " "94-03-05 09:07  - H - A"},
-      {"not 8.3 but 12 cells", found("a.b.c", 0, AttrArchive, 1994, 3, 5, 9, 7),
-       "a.b.c        " "       0  " "94-03-05 09:07  - - - A"},
-      {"long name keeps both ends", found("pcvan-1994-03.log", 99999999, AttrArchive, 1994, 3, 5, 9, 7),
-       "pcvan-~3.log " "99999999  " "94-03-05 09:07  - - - A"},
+       "..                    " "   <DIR>  " "94-03-05 09:07"},
+      {"dot name", found(".profile", 10, AttrArchive | AttrHidden, 1994, 3, 5, 9, 7),
+       ".profile              " "      10  " "94-03-05 09:07"},
+      {"date-named logs show whole", found("pcvan-1990-05-12.log", 99999999, AttrArchive, 1994, 3, 5, 9, 7),
+       "pcvan-1990-05-12.log  " "99999999  " "94-03-05 09:07"},
+      {"21 cells fit", found("pcvan-1990-05-12a.log", 1, AttrArchive, 1994, 3, 5, 9, 7),
+       "pcvan-1990-05-12a.log " "       1  " "94-03-05 09:07"},
+      {"longer: head, '~', the larger tail", found("pcvan-capture-1994-03.log", 5, AttrArchive, 1994, 3, 5, 9, 7),
+       "pcvan-~re-1994-03.log " "       5  " "94-03-05 09:07"},
       {"nine digits in K", found("big", 123456789, AttrArchive, 1994, 3, 5, 9, 7),
-       "big          " " 120563K  " "94-03-05 09:07  - - - A"},
-      {"device", found("fifo", 0, AttrSystem, 1994, 3, 5, 9, 7),
-       "fifo         " "       0  " "94-03-05 09:07  - - S -"},
+       "big                   " " 120563K  " "94-03-05 09:07"},
       {"UTF-8 name shown in Shift JIS", found("日本語.log", 5, AttrArchive, 1994, 3, 5, 9, 7),
-       test::sjis("日本語.log  ") + " " "       5  " "94-03-05 09:07  - - - A"},
+       test::sjis("日本語.log           ") + " " "       5  " "94-03-05 09:07"},
+      {"double-width characters cut whole",
+       found("aあいうえおかきくけこ.log", 5, AttrArchive, 1994, 3, 5, 9, 7),
+       test::sjis("aあい~かきくけこ.log ") + " " "       5  " "94-03-05 09:07"},
       {"control byte", found("a\nb", 5, AttrArchive, 1994, 3, 5, 9, 7),
-       "a?b          " "       5  " "94-03-05 09:07  - - - A"},
+       "a?b                   " "       5  " "94-03-05 09:07"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +62,21 @@ TEST(FileEntry, ListingColumns) {
     EXPECT_EQ(std::string(e.entryText), c.text);
     EXPECT_EQ(std::string(e.entryText).size(), 46u);
     EXPECT_EQ(std::string(e.name), c.in.name);
+  }
+}
+
+// Names that differ only at their end, the usual case for logs named by
+// date, stay apart on the screen however long they are.
+TEST(FileEntry, NamesDifferingAtTheEndStayApart) {
+  const char* pairs[][2] = {
+      {"pcvan-1990-05-12.log", "pcvan-1990-06-12.log"},
+      {"pcvan-capture-session-1990-05-12.log", "pcvan-capture-session-1990-06-12.log"},
+      {"log-of-the-evening-sessions-1991-12-31-part-1.txt", "log-of-the-evening-sessions-1991-12-31-part-2.txt"},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p[0]);
+    EXPECT_NE(nameColumn(p[0]), nameColumn(p[1]));
+    EXPECT_EQ(nameColumn(p[0]).size(), static_cast<std::size_t>(nameCells));
   }
 }
 

@@ -100,9 +100,9 @@ TEST_F(FileSelectorTest, ListsTheDirectoryAndReturnsTheChosenFile) {
   EXPECT_NE(first.find(dir.path() + "/*"), std::string::npos) << first;
   // The parent first, then the names in byte order.
   EXPECT_NE(listRow(first, 0).find("..           "), std::string::npos) << first;
-  EXPECT_NE(listRow(first, 1).find("a       .log       10  94-03-05 12:00  - - - A"), std::string::npos) << first;
-  EXPECT_NE(listRow(first, 2).find("b       .log     1234  94-03-05 12:00  - - - A"), std::string::npos);
-  EXPECT_NE(listRow(first, 3).find("old             <DIR>"), std::string::npos);
+  EXPECT_NE(listRow(first, 1).find("a.log                       10  94-03-05 12:00 "), std::string::npos) << first;
+  EXPECT_NE(listRow(first, 2).find("b.log                     1234  94-03-05 12:00 "), std::string::npos);
+  EXPECT_NE(listRow(first, 3).find("old                      <DIR>"), std::string::npos);
   EXPECT_EQ(barRows, (std::vector<int>{6, 7, 8}));
 }
 
@@ -192,8 +192,8 @@ TEST_F(FileSelectorTest, PathPromptAndLongNames) {
   auto r = run(dir.path());
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, dir.file("other/pcvan-capture-1994-04.log"));
-  EXPECT_NE(frame(-1).find("pcvan-~3.log"), std::string::npos) << frame(-1);
-  EXPECT_NE(frame(-1).find("pcvan-~4.log"), std::string::npos);
+  EXPECT_NE(frame(-1).find("pcvan-~re-1994-03.log "), std::string::npos) << frame(-1);
+  EXPECT_NE(frame(-1).find("pcvan-~re-1994-04.log "), std::string::npos);
 }
 
 TEST_F(FileSelectorTest, SortDialogBySizeDescendingKeepsTheParentFirst) {
@@ -254,7 +254,7 @@ TEST_F(FileSelectorTest, SortDialogKeysAndOrderSteps) {
     std::string got;
     for (int r = 1; r <= 3; ++r) {
       const std::string row = listRow(last, r);
-      for (const char* name : {"a       .mm", "b       .zz", "c       .aa"})
+      for (const char* name : {"a.mm ", "b.zz ", "c.aa "})
         if (row.find(name) != std::string::npos) got += name[0];
     }
     EXPECT_EQ(got, c.order) << last;
