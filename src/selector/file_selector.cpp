@@ -19,12 +19,17 @@
 #include "selector/selector_texts.h"
 #include "platform/dos/path_expand.h"
 #include "ui/help_window.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 namespace {
 
 constexpr int pageRows = 14;
-constexpr int listTop = 6;
+// The window's rows on a 25-row screen: the frame from row 3 to row 20, the
+// pattern on row 4, a rule on row 5 and the list from row 6.
+constexpr int windowTop = 3;
+constexpr int windowBottom = 20;
+constexpr int listTop25 = 6;
 constexpr int listLeft = 16;
 constexpr int listCells = 48;
 constexpr std::uint32_t firstCapacity = 1285;  // what MS-DOS's 64 KB block held
@@ -57,7 +62,12 @@ std::string fitTail(const std::string& s, std::size_t limit) {
 class FileSelector {
  public:
   FileSelector(bool sortOnRead, std::uint8_t normalAttr, std::uint8_t highlightAttr)
-      : sortOnRead_(sortOnRead), normal_(normalAttr), highlight_(highlightAttr), screen_(textScreen()) {}
+      : sortOnRead_(sortOnRead),
+        normal_(normalAttr),
+        highlight_(highlightAttr),
+        screen_(textScreen()),
+        shift_(windowRowShift(windowTop, windowBottom)),
+        listTop_(listTop25 + shift_) {}
 
   Result<std::string> run(std::string_view start, std::string_view lastFileName) {
     currentPattern_.assign(start);
@@ -66,20 +76,26 @@ class FileSelector {
     capacity_ = firstCapacity;
     entries_.reset(new (std::nothrow) FileEntry[capacity_]);
     if (!entries_) return failWith(ErrorCode::OutOfMemory);
-    window_ = screen_.openWindow(WindowRect{15, 3, 64, 20, normal_});
+    // On a 20-row screen the window moves up to end above the function-key
+    // row, its 14 list rows kept.
+    const auto top = static_cast<std::uint8_t>(windowTop + shift_);
+    const auto bottom = static_cast<std::uint8_t>(windowBottom + shift_);
+    window_ = screen_.openWindow(WindowRect{15, top, 64, bottom, normal_});
     if (!window_) return failWith(ErrorCode::OutOfMemory);
-    screen_.putText(3, 18, highlight_, selector_text::textCaption);
-    screen_.putText(20, 41, normal_, selector_text::textHelpLabel);
+    screen_.putText(top, 18, highlight_, selector_text::textCaption);
+    screen_.putText(bottom, 41, normal_, selector_text::textHelpLabel);
     // The rule under the pattern meets the frame in T junctions (├ 94h on
     // the left, ┤ 93h on the right).
-    putCell(5, 15, 0x94);
-    putCell(5, 64, 0x93);
-    for (int c = 16; c <= 63; ++c) putCell(5, c, 0x95);
+    putCell(patternRow() + 1, 15, 0x94);
+    putCell(patternRow() + 1, 64, 0x93);
+    for (int c = 16; c <= 63; ++c) putCell(patternRow() + 1, c, 0x95);
     readDirectory();
     return keyLoop();
   }
 
  private:
+  int patternRow() const { return listTop_ - 2; }
+
   void putCell(int row, int column, std::uint16_t ch) {
     std::uint16_t off = TextScreen::cellOffset(row, column);
     screen_.characterWord(off) = ch;
@@ -87,7 +103,7 @@ class FileSelector {
   }
 
   void clearList() {
-    for (int r = 0; r < pageRows; ++r) screen_.clearCells(listTop + r, listLeft, listCells, AttrWhite);
+    for (int r = 0; r < pageRows; ++r) screen_.clearCells(listTop_ + r, listLeft, listCells, AttrWhite);
   }
 
   std::uint32_t pageCount() const { return (entryCount_ + pageRows - 1) / pageRows; }
@@ -100,12 +116,12 @@ class FileSelector {
     clearList();
     std::uint32_t first = pageIndex_ * pageRows;
     for (std::uint32_t i = 0; i < entriesOnPage(); ++i)
-      screen_.putText(listTop + static_cast<int>(i), listLeft + 1, normal_, entries_[first + i].entryText);
+      screen_.putText(listTop_ + static_cast<int>(i), listLeft + 1, normal_, entries_[first + i].entryText);
     showBar();
   }
   void showBar() {
     if (entryCount_ == 0) return;
-    int row = listTop + barRow_;
+    int row = listTop_ + barRow_;
     screen_.setAttributes(row, listLeft, 47, static_cast<std::uint8_t>(highlight_ | AttrUnderline));
     screen_.setAttributes(row, listLeft + 47, 1, highlight_);
   }
@@ -113,23 +129,23 @@ class FileSelector {
   // covers, not the frame and what lies beyond it).
   void removeBar() {
     if (entryCount_ == 0) return;
-    screen_.setAttributes(listTop + barRow_, listLeft, listCells, normal_);
+    screen_.setAttributes(listTop_ + barRow_, listLeft, listCells, normal_);
   }
 
   void showPattern() {
-    screen_.clearCells(4, 17, 45, AttrWhite);
+    screen_.clearCells(patternRow(), 17, 45, AttrWhite);
     auto shown = utf8ToSjis(currentPattern_);
     std::string text = shown ? *shown : currentPattern_;
     for (char& c : text)
       if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    screen_.putText(4, 17, normal_, fitTail(text, 45));
+    screen_.putText(patternRow(), 17, normal_, fitTail(text, 45));
   }
 
   void noFiles() {
     clearList();
     entryCount_ = 0;
     beep();
-    screen_.putText(listTop, 19, highlight_, selector_text::textNoFiles);
+    screen_.putText(listTop_, 19, highlight_, selector_text::textNoFiles);
   }
 
   // The path prompt: the typed text (Shift JIS) as a host path, or empty
@@ -159,7 +175,7 @@ class FileSelector {
       std::string p = currentPattern_;
       Status s = expandPath(p);
       if (criticalError().kind != 0) {
-        if (criticalErrorPrompt(16, 10, normal_) == CriticalAnswer::Retry) continue;
+        if (criticalErrorPrompt(16 + shift_, 10, normal_) == CriticalAnswer::Retry) continue;
         auto cwd = currentDir();
         currentPattern_ = (cwd ? *cwd : std::string("/")) + "*";
         continue;
@@ -201,6 +217,7 @@ class FileSelector {
         badDirectory();
         continue;
       }
+      lastReadable_ = currentPattern_;
       while (s) {
         // Only the entries that fit are listed when memory runs out.
         if (found.name != "." && (entryCount_ < capacity_ || grow())) formatEntry(found, entries_[entryCount_++]);
@@ -255,9 +272,26 @@ class FileSelector {
   void badDirectory() {
     beep();
     clearList();
-    screen_.putText(listTop, 19, highlight_, selector_text::textBadDirectory);
+    screen_.putText(listTop_, 19, highlight_, selector_text::textBadDirectory);
+    // A directory read before that fails now is no way back any more.
+    if (currentPattern_ == lastReadable_) lastReadable_.clear();
     bool accepted = false;
-    currentPattern_ = pathPrompt(accepted);
+    std::string typed = pathPrompt(accepted);
+    if (accepted && !typed.empty()) {
+      currentPattern_ = std::move(typed);
+      return;
+    }
+    // ESC or an empty line: back to the last directory that could be read,
+    // so that the user is never held in the prompt until a valid path is
+    // typed. Before any, the current directory, and the root when that is
+    // the one that failed.
+    if (!lastReadable_.empty()) {
+      currentPattern_ = lastReadable_;
+      return;
+    }
+    auto cwd = currentDir();
+    const std::string here = cwd ? *cwd + "*" : std::string("/*");
+    currentPattern_ = currentPattern_ == here ? std::string("/*") : here;
   }
 
   void toParent() {
@@ -503,8 +537,11 @@ class FileSelector {
   std::uint8_t normal_;
   std::uint8_t highlight_;
   TextScreen& screen_;
+  const int shift_;    // rows the window moved up on a short screen (0 or negative)
+  const int listTop_;  // the row of the first list entry
   WindowSave window_;
   std::string currentPattern_;
+  std::string lastReadable_;  // the last pattern whose directory could be read
   std::string cameFromName_;
   std::string previousName_;
   std::unique_ptr<FileEntry[]> entries_;

@@ -1,5 +1,7 @@
 #include "sort/sort_dialog.h"
 
+#include <algorithm>
+
 #include "config/settings.h"
 #include "logindex/log_scanner.h"
 #include "platform/dos/file_services.h"
@@ -11,6 +13,7 @@
 #include "sort/title_sort.h"
 #include "ui/message_box.h"
 #include "ui/progress_window.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 namespace {
@@ -97,7 +100,10 @@ ChosenItem chooseItem(std::uint8_t column, std::uint8_t firstRow, std::uint8_t c
 SortDialogResult sortDialog(TitleStore& store) {
   Settings& s = settings();
   TextScreen& screen = textScreen();
-  WindowSave window = screen.openWindow(WindowRect{18, 6, 61, 19, s.titleAttr});
+  // Its last two inner rows are blank: on 20 rows the frame comes up a row
+  // to stand above the function-key row.
+  const auto bottom = static_cast<std::uint8_t>(std::min(19, lastWindowRow()));
+  WindowSave window = screen.openWindow(WindowRect{18, 6, 61, bottom, s.titleAttr});
   if (!window) {
     memoryNotice();
     return SortDialogResult::Cancelled;

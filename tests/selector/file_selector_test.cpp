@@ -184,6 +184,69 @@ TEST_F(FileSelectorTest, BadDirectoryAsksForAPathUntilOneWorks) {
   EXPECT_TRUE(shownAnywhere("<< ディレクトリの指定に誤りがあります >>"));
 }
 
+// ESC or an empty line at the prompt after a bad directory goes back to the
+// last directory that could be read (the current one when none was), instead
+// of asking again until a valid path is typed.
+TEST_F(FileSelectorTest, AfterABadDirectoryEscGoesBackToTheLastReadableOne) {
+  makeFile(dir.file("here.log"), 3);
+  const KeyCode L = keyForChar('l');
+  struct Case {
+    const char* name;
+    std::string start;
+    std::function<void(ScriptedKeySource&)> script;
+  };
+  const Case cases[] = {
+      {"ESC", dir.path(), [&](ScriptedKeySource& k) { k.key(L).text("/no/such").key(KeyReturn).key(KeyEsc); }},
+      {"an empty line", dir.path(),
+       [&](ScriptedKeySource& k) { k.key(L).text("/no/such").key(KeyReturn).key(KeyReturn); }},
+      {"twice in a row", dir.path(),
+       [&](ScriptedKeySource& k) {
+         k.key(L).text("/no/such").key(KeyReturn).key(KeyEsc).key(L).text("/no/more").key(KeyReturn).key(KeyEsc);
+       }},
+      {"a bad start: the current directory", "/no/such/dir/*", [&](ScriptedKeySource& k) { k.key(KeyEsc); }},
+  };
+  char* cwd = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedKeySource k;
+    c.script(k);
+    k.keys({KeyDown, KeyReturn});
+    setKeySource(&k);
+    frames.clear();
+    auto r = run(c.start);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, dir.file("here.log"));
+    EXPECT_EQ(k.remaining(), 0u);
+    EXPECT_TRUE(shownAnywhere("<< ディレクトリの指定に誤りがあります >>"));
+  }
+  ASSERT_EQ(::chdir(cwd), 0);
+  std::free(cwd);
+}
+
+// On 20 rows the window moves up to end above the function-key row, with
+// all 14 list rows.
+TEST_F(FileSelectorTest, OnTwentyRowsTheWindowEndsAboveTheKeyRow) {
+  setScreenRows(20);
+  for (int i = 0; i < 20; ++i) makeFile(dir.file("f" + std::to_string(100 + i)), 1);
+  std::vector<std::string> rows;
+  onFrame = [&](const HeadlessDisplay& d) {
+    if (!rows.empty()) return;
+    for (int r = 0; r < 20; ++r) rows.push_back(d.row(r));
+  };
+  keys.keys({KeyUp, KeyReturn});
+  auto r = run(dir.path());
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, dir.file("f112"));  // UP from "..": the last row of the page
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_NE(rows[1].find("<< File Selecter >>"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find(dir.path() + "/*"), std::string::npos);
+  EXPECT_NE(rows[4].find(".."), std::string::npos);
+  EXPECT_NE(rows[17].find("f112"), std::string::npos);
+  EXPECT_NE(rows[18].find("[ HELP = ヘルプ画面 ]"), std::string::npos) << rows[18];
+  EXPECT_EQ(rows[19], "");
+}
+
 TEST_F(FileSelectorTest, PathPromptAndLongNames) {
   std::filesystem::create_directory(dir.file("other"));
   makeFile(dir.file("other/pcvan-capture-1994-03.log"), 5);

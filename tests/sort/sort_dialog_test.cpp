@@ -98,6 +98,21 @@ TEST_F(SortDialogTest, OpensWithBothColumnsOnTheirFirstChoiceAndEscLeavesAllAsIt
   EXPECT_EQ(sortOrder(), SortOrderLog);
 }
 
+TEST_F(SortDialogTest, OnTwentyRowsTheWindowEndsAboveTheKeyRow) {
+  setScreenRows(20);
+  fill(store, 2, {"94/03/05  "});
+  textScreen().putText(19, 4, 0x01, "Filer");
+  keys.key(KeyEsc);
+  std::string row18, row19;
+  display.onPresent = [&](const HeadlessDisplay& d) {
+    row18 = d.row(18);
+    row19 = d.row(19);
+  };
+  EXPECT_EQ(sortDialog(store), SortDialogResult::Cancelled);
+  EXPECT_NE(row18.find("╰"), std::string::npos) << row18;
+  EXPECT_EQ(row19, "    Filer");
+}
+
 TEST_F(SortDialogTest, KeysAndOrderChosenThenConfirmed) {
   struct Case {
     const char* name;
