@@ -1,0 +1,168 @@
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logindex/line_reader.h"
+#include "logindex/log_scanner.h"
+#include "logindex/title_store.h"
+#include "search/message_search.h"
+#include "support/sjis_convert.h"
+#include "support/temp_dir.h"
+
+// Small logs and stores for the search tests.
+namespace kiro::test {
+
+// One board message of a test log; texts in UTF-8.
+struct BoardPost {
+  std::string board;
+  unsigned number;
+  std::string title;  // "RE:12 ..." makes it a comment on 12
+  std::vector<std::string> body;
+  std::string id = "KTA20311";
+  std::string date = "90/05/12";
+};
+
+// The log of the posts as the service shows them, Shift JIS, CR LF.
+inline std::string boardLog(const std::vector<BoardPost>& posts) {
+  std::string s = sjis("コマンド=B PC98\r\n");
+  for (const BoardPost& p : posts) {
+    std::string n = std::to_string(p.number);
+    s += sjis("#" + n + "/9999　" + p.board + " " + p.date + " 21:05\r\n");
+    s += sjis("★タイトル：" + p.id + "   " + p.date + " 21:05  はかせ\r\n");
+    s += sjis(p.title) + "\r\n\r\n";
+    for (const std::string& l : p.body) s += sjis(l) + "\r\n";
+    s += sjis("番号またはコマンド(N:次 C:コメント Q:終了)=N\r\n");
+  }
+  return s;
+}
+
+// The store a scan of `bytes` builds.
+inline TitleStore scanText(const std::string& bytes) {
+  TempDir dir;
+  std::string path = dir.write("log", bytes);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  LogReader reader;
+  TitleStore store;
+  EXPECT_TRUE(reader.openReadBuffer(fd).has_value());
+  EXPECT_TRUE(scanLog(reader, store).has_value());
+  reader.closeReadBuffer();
+  ::close(fd);
+  return store;
+}
+
+// The index of the record with `serial` among the list's records.
+inline std::uint32_t indexOfSerial(const TitleStore& store, std::uint32_t serial) {
+  for (std::uint32_t i = 0; i < store.recordCount(); ++i)
+    if (store.recordAt(i).serial == serial) return i;
+  ADD_FAILURE() << "serial " << serial << " not in the list";
+  return 0;
+}
+
+// The serials of the list's records, in list order.
+inline std::vector<std::uint32_t> listSerials(const TitleStore& store) {
+  std::vector<std::uint32_t> v;
+  for (std::uint32_t i = 0; i < store.recordCount(); ++i) v.push_back(store.recordAt(i).serial);
+  return v;
+}
+
+// Each record's message as the lines from its first line up to the next
+// record's header, read from the log's bytes.
+class LogTextLines : public MessageLineSource {
+ public:
+  LogTextLines(std::string bytes, const TitleStore& store) : bytes_(std::move(bytes)) {
+    for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
+      const TitleRecord& r = store.recordAt(i);
+      headers_.push_back(store.headerOffset(r));
+    }
+    std::sort(headers_.begin(), headers_.end());
+  }
+  void start(const TitleRecord& record) override {
+    at_ = record.logOffset;
+    auto next = std::upper_bound(headers_.begin(), headers_.end(), at_);
+    end_ = next == headers_.end() ? bytes_.size() : *next;
+    ++started_;
+  }
+  bool nextLine(std::string_view& line) override {
+    if (at_ >= end_) return false;
+    std::size_t lf = bytes_.find('\n', at_);
+    std::size_t stop = lf == std::string::npos || lf >= end_ ? end_ : lf + 1;
+    line = std::string_view(bytes_).substr(at_, stop - at_);
+    at_ = stop;
+    return true;
+  }
+  int started() const { return started_; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> headers_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  int started_ = 0;
+};
+
+// Messages given line by line, by record serial.
+class GivenLines : public MessageLineSource {
+ public:
+  std::map<std::uint32_t, std::vector<std::string>> messages;
+
+  void start(const TitleRecord& record) override {
+    current_ = &messages[record.serial];
+    next_ = 0;
+  }
+  bool nextLine(std::string_view& line) override {
+    if (next_ >= current_->size()) return false;
+    line = (*current_)[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>* current_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+// A record of a store built by hand: the title list's layout of a board
+// message (board name padded to 11 bytes, number right-aligned in 4, a
+// space, the title). Texts are Shift JIS.
+struct Made {
+  std::string board = "PC98";
+  unsigned number = 1;
+  std::uint16_t commentTo = 0;
+  std::string id = "KTA20311";
+  std::string date = "90/05/12";
+  LineKind kind = LineKind::BoardMessage;
+};
+
+inline void setField(char* field, std::size_t width, const std::string& s) {
+  std::memset(field, 0, width);
+  std::memcpy(field, s.data(), std::min(s.size(), width - 1));
+}
+
+inline void addRecord(TitleStore& store, const Made& m) {
+  auto slot = store.nextSlot();
+  ASSERT_TRUE(slot.has_value());
+  TitleRecord& r = **slot;
+  r.serial = store.fullCount();
+  r.logOffset = 100 * r.serial;
+  r.lineNumber = 1 + r.serial;
+  r.kind = static_cast<std::uint8_t>(m.kind);
+  r.commentTo = m.commentTo;
+  setField(r.authorId, authorIdSize, m.id.empty() ? "" : m.id + "  ");
+  setField(r.postDate, postDateSize, m.date.empty() ? "" : m.date + "  ");
+  std::string line = m.board;
+  line.resize(11, ' ');
+  std::string n = std::to_string(m.number);
+  line += std::string(n.size() < 4 ? 4 - n.size() : 0, ' ') + n + " title";
+  setField(r.titleLine, titleLineSize, line);
+  store.commit();
+}
+
+}  // namespace kiro::test
