@@ -24,3 +24,7 @@ fi
 if [[ -f $here/rewrite_vs_cp.sh ]]; then
   bash "$here/rewrite_vs_cp.sh" "$build" || echo "bench/run.sh: the rewrite missed its goal (exit $?)"
 fi
+
+if [[ -x $build/bench/grep_bench ]]; then
+  "$build/bench/grep_bench" || echo "bench/run.sh: grep or the thread narrowing missed its goal (exit $?)"
+fi

@@ -30,6 +30,7 @@ tmux              test
 clang             fuzz
 libclang-rt-dev   fuzz
 libbenchmark-dev  bench
+ripgrep           bench
 '
 
 me=${0##*/}

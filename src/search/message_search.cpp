@@ -62,7 +62,7 @@ bool MessageSearch::contains(MessageLineSource& lines, const TitleRecord& record
       line.remove_prefix(consumed);
     }
   }
-  return searchAndKeepTail();
+  return findFolded(std::string_view(text_.data(), used_), key_) != std::string_view::npos;
 }
 
 std::optional<std::uint32_t> findFirst(const TitleStore& store, MessageSearch& search, MessageLineSource& lines) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/log_message_lines.h"
 #include "search/narrowing.h"
 #include "search/search_fixture.h"
 #include "sort/title_sort.h"
@@ -15,6 +16,22 @@ namespace {
 using test::BoardPost;
 using test::GivenLines;
 using test::sjis;
+
+// The walker's lines, counting the messages started.
+class CountedLines final : public MessageLineSource {
+ public:
+  explicit CountedLines(LogReader& reader) : lines_(reader) {}
+  void start(const TitleRecord& record) override {
+    ++started_;
+    lines_.start(record);
+  }
+  bool nextLine(std::string_view& line) override { return lines_.nextLine(line); }
+  int started() const { return started_; }
+
+ private:
+  LogMessageLines lines_;
+  int started_ = 0;
+};
 
 // One record whose message is `lines`.
 struct OneMessage {
@@ -95,17 +112,17 @@ TEST(MessageContains, LongLineOfDoubleByteCharacters) {
   EXPECT_FALSE(m.holds("a"));  // 83h 41h: an A only as a trail byte
 }
 
-// A board of five messages; the key is in messages 1, 3 and 4 (serials).
+// A board of five messages, read through the message walker.
 struct Board {
-  std::string bytes = test::boardLog({
+  test::ScannedLog log{test::boardLog({
       BoardPost{"ＰＣ９８", 1, "ＥＭＳの設定", {"ドライバを組み込みます。"}},
       BoardPost{"ＰＣ９８", 2, "RE:1 ページフレーム", {"ページフレームを変えました。"}},
       BoardPost{"ゲーム", 3, "三国志", {"ＥＭＳがあると速い。"}},
       BoardPost{"ＰＣ９８", 4, "RE:1 ぺーじふれーむ", {"同じく。"}},
       BoardPost{"ゲーム", 5, "RE:3 大戦略", {"ぺーじふれーむの件、", "ＥＭＳで解決。"}},
-  });
-  TitleStore store = test::scanText(bytes);
-  test::LogTextLines lines{bytes, store};
+  })};
+  TitleStore& store = log.store;
+  CountedLines lines{log.reader};
 };
 
 TEST(Grep, FirstNextAndPreviousInListOrder) {
@@ -149,6 +166,36 @@ TEST(Grep, AfterSortingAndNarrowing) {
   EXPECT_EQ(findFrom(b.store, search, b.lines, 1, SearchDirection::Backward), std::nullopt);
   EXPECT_EQ(findFrom(b.store, search, b.lines, 1, SearchDirection::Forward), std::nullopt);
   setSortWorkDirectory("");
+}
+
+// What the viewer shows of a message is searched, the service's paging
+// lines are not: a word cut by a page break is found, the page prompt is
+// not; the prompt that ends a message belongs to none.
+TEST(Grep, TheTextAsTheViewerShowsIt) {
+  test::ScannedLog log(test::boardLog({
+      BoardPost{"ＰＣ９８", 1, "長文", {"ページフ", "<page>", "レームの設定", "最後の行"}},
+      BoardPost{"ＰＣ９８", 2, "短文", {"一行"}},
+  }));
+  ASSERT_EQ(log.store.recordCount(), 2u);
+  LogMessageLines lines(log.reader);
+  struct Case {
+    const char* key;
+    bool inFirst, inSecond;
+  };
+  const Case cases[] = {
+      {"ページフレーム", true, false},  // across the page break
+      {"最後の行", true, false},        // on the second screen
+      {"KTA20311", true, true},         // the title line under the header
+      {"次頁", false, false},           // the page prompt
+      {"(1/2)", false, false},          // the page counter
+      {"番号またはコマンド", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    MessageSearch search(sjis(c.key));
+    EXPECT_EQ(search.contains(lines, log.store.recordAt(0)), c.inFirst);
+    EXPECT_EQ(search.contains(lines, log.store.recordAt(1)), c.inSecond);
+  }
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ struct BoardPost {
   std::string date = "90/05/12";
 };
 
-// The log of the posts as the service shows them, Shift JIS, CR LF.
+// The log of the posts as the service shows them, Shift JIS, CR LF. A
+// body line "<page>" ends a screen of a long message: the service's
+// counter, rule, page prompt and the user's answer.
 inline std::string boardLog(const std::vector<BoardPost>& posts) {
   std::string s = sjis("コマンド=B PC98\r\n");
   for (const BoardPost& p : posts) {
@@ -39,24 +41,41 @@ inline std::string boardLog(const std::vector<BoardPost>& posts) {
     s += sjis("#" + n + "/9999　" + p.board + " " + p.date + " 21:05\r\n");
     s += sjis("★タイトル：" + p.id + "   " + p.date + " 21:05  はかせ\r\n");
     s += sjis(p.title) + "\r\n\r\n";
-    for (const std::string& l : p.body) s += sjis(l) + "\r\n";
+    for (const std::string& l : p.body)
+      s += l == "<page>" ? sjis("( 1/  2)\r\n――――――――――――――――――――\r\nコマンド(N:次頁 Q:中断)=\r\nN\r\n")
+                         : sjis(l) + "\r\n";
     s += sjis("番号またはコマンド(N:次 C:コメント Q:終了)=N\r\n");
   }
   return s;
 }
 
-// The store a scan of `bytes` builds.
-inline TitleStore scanText(const std::string& bytes) {
-  TempDir dir;
-  std::string path = dir.write("log", bytes);
-  int fd = ::open(path.c_str(), O_RDONLY);
+// A log written to a file, scanned, and kept open for reading its messages.
+class ScannedLog {
+ public:
+  explicit ScannedLog(const std::string& bytes) {
+    fd_ = ::open(dir_.write("log", bytes).c_str(), O_RDONLY);
+    EXPECT_TRUE(reader.openReadBuffer(fd_).has_value());
+    EXPECT_TRUE(scanLog(reader, store).has_value());
+  }
+  ~ScannedLog() {
+    reader.closeReadBuffer();
+    ::close(fd_);
+  }
+  ScannedLog(const ScannedLog&) = delete;
+  ScannedLog& operator=(const ScannedLog&) = delete;
+
   LogReader reader;
   TitleStore store;
-  EXPECT_TRUE(reader.openReadBuffer(fd).has_value());
-  EXPECT_TRUE(scanLog(reader, store).has_value());
-  reader.closeReadBuffer();
-  ::close(fd);
-  return store;
+
+ private:
+  TempDir dir_;
+  int fd_ = -1;
+};
+
+// The store a scan of `bytes` builds.
+inline TitleStore scanText(const std::string& bytes) {
+  ScannedLog log(bytes);
+  return std::move(log.store);
 }
 
 // The index of the record with `serial` among the list's records.
@@ -73,41 +92,6 @@ inline std::vector<std::uint32_t> listSerials(const TitleStore& store) {
   for (std::uint32_t i = 0; i < store.recordCount(); ++i) v.push_back(store.recordAt(i).serial);
   return v;
 }
-
-// Each record's message as the lines from its first line up to the next
-// record's header, read from the log's bytes.
-class LogTextLines : public MessageLineSource {
- public:
-  LogTextLines(std::string bytes, const TitleStore& store) : bytes_(std::move(bytes)) {
-    for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
-      const TitleRecord& r = store.recordAt(i);
-      headers_.push_back(store.headerOffset(r));
-    }
-    std::sort(headers_.begin(), headers_.end());
-  }
-  void start(const TitleRecord& record) override {
-    at_ = record.logOffset;
-    auto next = std::upper_bound(headers_.begin(), headers_.end(), at_);
-    end_ = next == headers_.end() ? bytes_.size() : *next;
-    ++started_;
-  }
-  bool nextLine(std::string_view& line) override {
-    if (at_ >= end_) return false;
-    std::size_t lf = bytes_.find('\n', at_);
-    std::size_t stop = lf == std::string::npos || lf >= end_ ? end_ : lf + 1;
-    line = std::string_view(bytes_).substr(at_, stop - at_);
-    at_ = stop;
-    return true;
-  }
-  int started() const { return started_; }
-
- private:
-  std::string bytes_;
-  std::vector<std::size_t> headers_;
-  std::size_t at_ = 0;
-  std::size_t end_ = 0;
-  int started_ = 0;
-};
 
 // Messages given line by line, by record serial.
 class GivenLines : public MessageLineSource {
