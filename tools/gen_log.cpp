@@ -1,12 +1,15 @@
-// gen_log SEED SIZE OUT [EXPECT]
+// gen_log [-d TITLES_PER_MB] SEED SIZE OUT [EXPECT]
 //
 // Writes a realistic PC-VAN capture log of about SIZE bytes (a plain number,
 // or with a K, M or G suffix) to OUT, deterministic for SEED; with EXPECT,
-// also the expected title list (see log_generator.h).
+// also the expected title list (see log_generator.h). -d sets the density in
+// titles per 10^6 bytes (default 2800, as real logs; 0 for the lengths as
+// drawn).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "log_generator.h"
 
@@ -30,9 +33,16 @@ bool parseSize(const char* s, std::uint64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t seed = 0, size = 0;
-  if ((argc != 4 && argc != 5) || !parseSize(argv[1], seed) || !parseSize(argv[2], size)) {
-    std::fputs("usage: gen_log SEED SIZE OUT [EXPECT]   (SIZE in bytes, or with K, M or G)\n", stderr);
+  std::uint64_t seed = 0, size = 0, density = kirotools::gen::realLikeDensity;
+  bool usage = false;
+  if (argc > 2 && std::strcmp(argv[1], "-d") == 0) {
+    usage = !parseSize(argv[2], density) || density > 100000;
+    argc -= 2;
+    argv += 2;
+  }
+  if (usage || (argc != 4 && argc != 5) || !parseSize(argv[1], seed) || !parseSize(argv[2], size)) {
+    std::fputs("usage: gen_log [-d TITLES_PER_MB] SEED SIZE OUT [EXPECT]   (SIZE in bytes, or with K, M or G)\n",
+               stderr);
     return 2;
   }
   std::FILE* out = std::fopen(argv[3], "wb");
@@ -45,7 +55,7 @@ int main(int argc, char** argv) {
     std::perror(argv[4]);
     return 1;
   }
-  kirotools::Generator(seed, size, out, expect).run();
+  kirotools::Generator(seed, size, out, expect, static_cast<unsigned>(density)).run();
   if (std::fclose(out) != 0 || (expect && std::fclose(expect) != 0)) {
     std::perror("gen_log: close");
     return 1;

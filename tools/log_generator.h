@@ -13,6 +13,12 @@
 // line the title list must show for it, CR LF. That is the Tag output of the
 // log without the path and the blank in front, computed from what was
 // generated rather than from reading the log back.
+//
+// Density: real logs hold about 2,800 titles per megabyte (10^6 bytes). The
+// generator aims at a given number of titles per megabyte by lengthening or
+// shortening the message bodies and software lists as it goes (the headers,
+// prompts and their mix stay as they are); 0 leaves the lengths as drawn,
+// which gives about 1,200 titles per megabyte.
 
 #include <algorithm>
 #include <cinttypes>
@@ -91,10 +97,13 @@ struct Board {
   std::vector<std::pair<int, std::string>> recent;  // number, title
 };
 
+inline constexpr unsigned realLikeDensity = 2800;  // titles per 10^6 bytes
+
 class Generator {
  public:
-  Generator(std::uint64_t seed, std::uint64_t size, std::FILE* out, std::FILE* expect)
-      : rng_{seed}, size_(size), out_(out), expect_(expect) {
+  Generator(std::uint64_t seed, std::uint64_t size, std::FILE* out, std::FILE* expect,
+            unsigned titlesPerMb = realLikeDensity)
+      : rng_{seed}, size_(size), out_(out), expect_(expect), density_(titlesPerMb) {
     buildVocabulary();
   }
 
@@ -121,6 +130,7 @@ class Generator {
     buf_.clear();
   }
   void expect(std::uint32_t lineNumber, const std::string& titleLine) {
+    ++titles_;
     if (!expect_) return;
     std::fprintf(expect_, "%" PRIu32 ":", lineNumber);
     std::fwrite(titleLine.data(), 1, titleLine.size(), expect_);
@@ -234,9 +244,24 @@ class Generator {
     return t;
   }
 
-  // A body of `n` lines: sentences joined up to a screen-wide line, some of
-  // them quoted, some blank.
+  // A length drawn for a body or a list, fitted to the density: the scale
+  // (in 1/1024) shrinks while the log so far holds fewer titles per byte
+  // than it should and grows while it holds more. At least one line stays.
+  int scaled(int n) {
+    if (density_ == 0) return n;
+    const std::uint64_t bytes = written_ + buf_.size();
+    if (titles_ >= 16) {
+      const bool sparse = bytes * density_ > static_cast<std::uint64_t>(titles_) * 1000000u;
+      scale_ = sparse ? scale_ - scale_ / 32 : scale_ + scale_ / 32 + 1;
+      scale_ = std::clamp<std::uint32_t>(scale_, 16, 8192);
+    }
+    return std::max(1, static_cast<int>((static_cast<std::uint64_t>(n) * scale_ + 512) / 1024));
+  }
+
+  // A body of `n` lines (fitted to the density): sentences joined up to a
+  // screen-wide line, some of them quoted, some blank.
   std::vector<std::string> body(int n, bool quoting) {
+    n = scaled(n);
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i) {
       if (rng_.chance(12)) {
@@ -478,7 +503,7 @@ class Generator {
       if (rng_.chance(60)) line("");
       std::uint32_t first = nextLine();
       expect(first, S("ＯＳＬ一覧") + "      " + fit(cmd, 61));
-      int n = rng_.range(5, 15);
+      int n = scaled(rng_.range(5, 15));
       for (int i = 0; i < n; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%c%c%c%c%02d", 'A' + rng_.below(26), 'A' + rng_.below(26),
@@ -579,6 +604,9 @@ class Generator {
   std::uint64_t size_;
   std::FILE* out_;
   std::FILE* expect_;
+  unsigned density_;
+  std::uint32_t titles_ = 0;  // entries of the title list so far
+  std::uint32_t scale_ = 1024;
   std::string buf_;
   std::uint64_t written_ = 0;
   std::uint32_t lines_ = 0;
