@@ -1,7 +1,9 @@
+#include "sort/sort_work_dir.h"
+
 #include <string>
+#include <utility>
 
 #include "platform/dos/system_paths.h"
-#include "sort/title_sort.h"
 
 namespace kiro {
 namespace {

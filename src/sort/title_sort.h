@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "logindex/title_store.h"
+#include "sort/sort_work_dir.h"
 
 namespace kiro {
 
@@ -85,11 +86,5 @@ Status sortRecords(TitleStore& store, std::uint32_t count, const SortKey& key);
 Status restoreOrder(TitleStore& store, int request);
 // The same on the program's title store.
 Status restoreOrder(int request);
-
-// KIROSORT.TMP's directory: the one set here, else the program's private work
-// directory. Tests point it at a directory of their own; "" resets it.
-void setSortWorkDirectory(std::string dir);
-// Full path of KIROSORT.TMP.
-std::string sortWorkFilePath();
 
 }  // namespace kiro
