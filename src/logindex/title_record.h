@@ -35,10 +35,9 @@ inline constexpr std::size_t titleLineSize = 78;
 static_assert(std::endian::native == std::endian::little,
               "title records are kept in memory in their little-endian file layout");
 
-// One message of the index: 118 bytes, little-endian, no padding. The sort
-// work file holds these bytes as they stand, so the layout is the record's
-// byte format, not only its memory image. Text fields are Shift JIS and
-// NUL-terminated.
+// One message of the index: 118 bytes, little-endian, no padding: the
+// layout is the record's byte format, not only its memory image. Text
+// fields are Shift JIS and NUL-terminated.
 struct [[gnu::packed]] TitleRecord {
   std::uint32_t serial;       // creation order (log order); never changed
   std::uint32_t logOffset;    // byte offset of the record's first line

@@ -2,13 +2,19 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "logindex/log_scanner.h"
 #include "platform/dos/file_services.h"
+#include "sort/sort_work_dir.h"
+#include "sort/worker_team.h"
 
 namespace kiro {
 namespace {
@@ -261,27 +267,247 @@ bool sortThroughItems(std::byte* records, std::uint32_t count, const Ordering& o
   return true;
 }
 
-// The merged records also stay in memory while the merge runs, straight
-// from the system so that they go back as soon as it ends: a read-back that
-// fails half-way is completed from them, so that no block is left with some
-// records twice and others lost.
-struct MergeCopy {
-  std::byte* data = nullptr;
-  std::size_t size = 0;
-  explicit MergeCopy(std::size_t n) : size(n) {
-    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) return;
-    data = static_cast<std::byte*>(p);
+// ---- Sorting records spread over several blocks.
+//
+// The result is the order a merge of the sorted blocks gives: by key, equal
+// keys by block (earlier block first ascending, later block first
+// descending) and within a block by serial; for the narrowing's restore by
+// key, then serial. That order is worked out on compact items, in
+// parallel, without moving a record; it is written to the work file, and
+// only then are the records moved, each once, into their places. A work
+// file that cannot be made or written (or no memory for the items) leaves
+// each block sorted by itself instead, as a merge that fails half-way does.
+
+// Where record i of a sort stands: block i / perBlock, slot i % perBlock.
+// PerBlock and Size are the title store's when known at compile time (the
+// division becomes a multiplication), else 0 and taken at run time.
+template <std::uint32_t PerBlock, std::size_t Size>
+struct Blocks {
+  std::byte* const* first;
+  std::uint32_t perBlockAtRunTime;
+  std::size_t sizeAtRunTime;
+  std::uint32_t perBlock() const { return PerBlock != 0 ? PerBlock : perBlockAtRunTime; }
+  std::size_t size() const { return Size != 0 ? Size : sizeAtRunTime; }
+  std::byte* at(std::uint32_t i) const {
+    return first[i / perBlock()] + static_cast<std::size_t>(i % perBlock()) * size();
   }
-  ~MergeCopy() {
-    if (data) ::munmap(data, size);
-  }
-  MergeCopy(const MergeCopy&) = delete;
-  MergeCopy& operator=(const MergeCopy&) = delete;
 };
 
-// Closes and removes the work file on every way out of the merge: it never
-// outlives a sort, whether the sort succeeded or not.
+// Working memory straight from the system, so that it goes back as soon as
+// the sort ends instead of staying in the heap. Pages are touched only as
+// they are used; large ones where the system offers them, for fewer faults.
+template <class T>
+class SystemArray {
+ public:
+  explicit SystemArray(std::size_t n) : bytes_(n * sizeof(T)) {
+    if (bytes_ == 0) bytes_ = sizeof(T);
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, bytes_, MADV_HUGEPAGE);  // a hint: refusing it changes nothing
+    data_ = static_cast<T*>(p);
+  }
+  ~SystemArray() { reset(); }
+  SystemArray(const SystemArray&) = delete;
+  SystemArray& operator=(const SystemArray&) = delete;
+  void reset() {
+    if (data_) ::munmap(data_, bytes_);
+    data_ = nullptr;
+  }
+  T* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  std::size_t bytes_;
+  T* data_ = nullptr;
+};
+
+// One record in the ordering: where it stands, and the word of its key at
+// the level the ordering has reached, turned round when descending so that
+// smaller always goes first. Level l < keyWords is the key's word l; for
+// the restore one more level holds the serial.
+struct [[gnu::packed]] OrderItem {
+  std::uint64_t word;
+  std::uint32_t index;
+};
+
+// A part of the ordering: `count` items from `begin` in one of the two
+// arrays, equal in every byte before `byte` of level `level`.
+struct OrderTask {
+  std::uint32_t begin;
+  std::uint32_t count;
+  std::uint32_t level;
+  std::uint32_t byte;
+  bool inSpare;  // in the spare array rather than the items
+  bool reload;   // the items still hold the word of the level before
+};
+
+// Parts of the ordering waiting for a worker, with fixed room: a part that
+// finds no room is ordered by the worker that split it off.
+class TaskPool {
+ public:
+  bool push(const OrderTask& t) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (count_ == room) return false;
+    tasks_[count_++] = t;
+    ++active_;
+    cv_.notify_one();
+    return true;
+  }
+  // The next task; false once every task has been finished.
+  bool pop(OrderTask& t) {
+    std::unique_lock<std::mutex> lock(m_);
+    while (count_ == 0) {
+      if (active_ == 0) return false;
+      cv_.wait(lock);
+    }
+    t = tasks_[--count_];
+    return true;
+  }
+  void finished() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (--active_ == 0) cv_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t room = 1024;
+  std::mutex m_;
+  std::condition_variable cv_;
+  OrderTask tasks_[room];
+  std::size_t count_ = 0;
+  std::size_t active_ = 0;  // tasks pushed and not yet finished
+};
+
+// Parts of at most this many items are finished by insertion; parts of at
+// least taskCutoff are offered to the other workers.
+constexpr std::uint32_t insertionCutoff = 24;
+constexpr std::uint32_t taskCutoff = 16384;
+
+// The ordering: a stable radix sort of the items, most significant byte
+// first, on the key word each item holds; a part whose words are all equal
+// goes on with the next word of each key, fetched from the records. Equal
+// keys keep the order the items were laid out in, which is the merge's tie
+// order. Each part, once in order, writes its places of order[].
+template <class B>
+struct RadixOrder {
+  B blocks;
+  KeyView key;  // the key as the merge compares it
+  std::uint64_t flip;
+  std::uint32_t keyWords;
+  std::uint32_t levels;  // keyWords, and one more for the restore's serial
+  OrderItem* items;
+  OrderItem* spare;
+  std::uint32_t* order;
+  TaskPool pool;
+
+  std::uint64_t levelWord(std::uint32_t index, std::uint32_t level) const {
+    const std::byte* rec = blocks.at(index);
+    if (level >= keyWords) return load32(rec);
+    return key.word(rec, level) ^ flip;
+  }
+
+  // Gives each item its word of `level`, fetching the records a few items
+  // ahead so that the loads wait less on memory.
+  void reload(OrderItem* a, std::uint32_t n, std::uint32_t level) const {
+    constexpr std::uint32_t ahead = 16;
+    const std::size_t at = level < keyWords ? key.offset + 8 * level : 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(blocks.at(a[i + ahead].index) + at);
+      a[i].word = levelWord(a[i].index, level);
+    }
+  }
+
+  // x before y: both hold their word of `level` and agree on all before it.
+  bool less(const OrderItem& x, const OrderItem& y, std::uint32_t level) const {
+    if (x.word != y.word) return x.word < y.word;
+    for (std::uint32_t l = level + 1; l < levels; ++l) {
+      const std::uint64_t wx = levelWord(x.index, l), wy = levelWord(y.index, l);
+      if (wx != wy) return wx < wy;
+    }
+    return false;
+  }
+
+  void finish(const OrderItem* a, std::uint32_t begin, std::uint32_t n) const {
+    for (std::uint32_t i = 0; i < n; ++i) order[begin + i] = a[i].index;
+  }
+
+  void sortPart(OrderTask t) {
+    OrderItem* a = (t.inSpare ? spare : items) + t.begin;
+    std::uint32_t n = t.count;
+    if (t.level >= levels) {  // a key of no bytes: all equal
+      finish(a, t.begin, n);
+      return;
+    }
+    if (t.reload) reload(a, n, t.level);
+    for (;;) {
+      if (n <= insertionCutoff) {
+        for (std::uint32_t i = 1; i < n; ++i) {
+          const OrderItem v = a[i];
+          std::uint32_t j = i;
+          for (; j > 0 && less(v, a[j - 1], t.level); --j) a[j] = a[j - 1];
+          a[j] = v;
+        }
+        finish(a, t.begin, n);
+        return;
+      }
+      // Bytes that every word of the part shares are skipped at once.
+      const std::uint64_t w0 = a[0].word;
+      std::uint64_t differ = 0;
+      for (std::uint32_t i = 1; i < n; ++i) differ |= a[i].word ^ w0;
+      if (differ == 0) {
+        if (t.level + 1 >= levels) {
+          finish(a, t.begin, n);  // equal keys: in tie order already
+          return;
+        }
+        ++t.level;
+        t.byte = 0;
+        reload(a, n, t.level);
+        continue;
+      }
+      t.byte = static_cast<std::uint32_t>(__builtin_clzll(differ)) / 8;
+      break;
+    }
+
+    // One byte distributes the part into the other array, keeping the order
+    // of equal bytes.
+    const unsigned shift = 56 - 8 * t.byte;
+    std::uint32_t counts[256] = {};
+    for (std::uint32_t i = 0; i < n; ++i) ++counts[(a[i].word >> shift) & 0xFF];
+    std::uint32_t starts[256];
+    std::uint32_t sum = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      starts[d] = sum;
+      sum += counts[d];
+    }
+    OrderItem* out = (t.inSpare ? items : spare) + t.begin;
+    {
+      std::uint32_t at[256];
+      std::memcpy(at, starts, sizeof at);
+      for (std::uint32_t i = 0; i < n; ++i) out[at[(a[i].word >> shift) & 0xFF]++] = a[i];
+    }
+    for (unsigned d = 0; d < 256; ++d) {
+      const std::uint32_t c = counts[d];
+      if (c == 0) continue;
+      OrderTask sub{t.begin + starts[d], c, t.level, t.byte + 1, !t.inSpare, false};
+      if (c == 1) {
+        order[sub.begin] = out[starts[d]].index;
+        continue;
+      }
+      if (sub.byte == 8) {
+        if (sub.level + 1 >= levels) {
+          finish(out + starts[d], sub.begin, c);
+          continue;
+        }
+        ++sub.level;
+        sub.byte = 0;
+        sub.reload = true;
+      }
+      if (c < taskCutoff || !pool.push(sub)) sortPart(sub);
+    }
+  }
+};
+
+// Closes and removes the work file on every way out of the sort: it never
+// outlives one, whether the sort succeeded or not.
 struct WorkFile {
   int fd = -1;
   std::string path;
@@ -291,42 +517,229 @@ struct WorkFile {
   }
 };
 
-// Output of the merge: each record goes into the merge copy, which is
-// written to the work file a large piece at a time (the file receives the
-// same bytes as with one write a record).
-class MergeWriter {
- public:
-  MergeWriter(int fd, std::byte* copy) : fd_(fd), copy_(copy) {}
-  Status put(const std::byte* rec, std::size_t n) {
-    if (n == sizeof(TitleRecord)) {
-      std::memcpy(copy_ + used_, rec, sizeof(TitleRecord));
-    } else {
-      std::memcpy(copy_ + used_, rec, n);
+// Each block sorted by itself, the blocks shared out among the workers.
+template <class B>
+void sortEachBlock(const B& blocks, std::uint32_t used, std::uint32_t count, const SortKey& key) {
+  std::atomic<std::uint32_t> next{0};
+  auto job = [&](unsigned) {
+    for (std::uint32_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < used;) {
+      const std::uint32_t start = b * blocks.perBlock();
+      const std::uint32_t in = count - start < blocks.perBlock() ? count - start : blocks.perBlock();
+      sortBlock(blocks.first[b], in, key);
     }
-    used_ += n;
-    if (used_ - written_ >= piece) return flush();
-    return ok();
+  };
+  runWorkers(workersFor(used, 4), job);
+}
+
+// Moving the records into the order: the record at order[k] goes to k, each
+// record moved once. Following the permutation's cycles one after the other
+// would wait on memory at every step, so they are cut into paths that
+// workers follow side by side: every leaderEvery-th place is a leader, and a
+// path runs from a leader along its cycle up to the next leader. The
+// leaders' records are put aside first; the last place of each path takes
+// the next leader's record from there. A worker walks several paths at
+// once, so that their loads overlap. Cycles that hold no leader (only short
+// ones, as a rule) are followed afterwards, one by one. A place done is
+// marked by order[k] = k.
+constexpr std::uint32_t leaderEvery = 64;
+constexpr unsigned walksAtOnce = 8;
+
+template <class B>
+void followCycle(const B& blocks, std::uint32_t* order, std::uint32_t s, std::byte* saved) {
+  const std::size_t sz = blocks.size();
+  std::memcpy(saved, blocks.at(s), sz);
+  for (std::uint32_t j = s;;) {
+    const std::uint32_t from = order[j];
+    order[j] = j;
+    if (from == s) {
+      std::memcpy(blocks.at(j), saved, sz);
+      return;
+    }
+    std::memcpy(blocks.at(j), blocks.at(from), sz);
+    j = from;
   }
-  // The rest of a run in one piece.
-  Status putAll(const std::byte* recs, std::size_t n) {
-    std::memcpy(copy_ + used_, recs, n);
-    used_ += n;
-    return flush();
+}
+
+template <class B>
+void walkPaths(const B& blocks, std::uint32_t* order, const std::byte* leaders, std::uint32_t firstLeader,
+               std::uint32_t endLeader, std::uint32_t count) {
+  const std::size_t sz = blocks.size();
+  struct Walk {
+    std::uint32_t to = 0;    // the place the pending move fills
+    std::uint32_t from = 0;  // where its record is
+    bool live = false;
+  };
+  Walk walks[walksAtOnce];
+  std::uint32_t nextLeader = firstLeader;
+  auto prefetchRecord = [&](std::uint32_t i) {
+    const std::byte* p = blocks.at(i);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + sz - 1);
+  };
+  // Starts a path at the next leader that is not in place already.
+  auto start = [&](Walk& w) {
+    while (nextLeader < endLeader) {
+      const std::uint32_t l = nextLeader++ * leaderEvery;
+      if (l >= count || order[l] == l) continue;
+      w = Walk{l, order[l], true};
+      order[l] = l;
+      prefetchRecord(w.from);
+      __builtin_prefetch(&order[w.from]);
+      return;
+    }
+    w.live = false;
+  };
+  unsigned live = 0;
+  for (Walk& w : walks) {
+    start(w);
+    live += w.live;
   }
-  Status flush() {
-    if (used_ == written_) return ok();
-    Status s = writeAll(fd_, copy_ + written_, used_ - written_);
-    written_ = used_;
-    return s;
+  while (live > 0) {
+    for (Walk& w : walks) {
+      if (!w.live) continue;
+      if (w.from % leaderEvery == 0) {
+        std::memcpy(blocks.at(w.to), leaders + static_cast<std::size_t>(w.from / leaderEvery) * sz, sz);
+        start(w);
+        live -= !w.live;
+        continue;
+      }
+      std::memcpy(blocks.at(w.to), blocks.at(w.from), sz);
+      const std::uint32_t at = w.from;
+      w.to = at;
+      w.from = order[at];
+      order[at] = at;
+      prefetchRecord(w.from);
+      __builtin_prefetch(&order[w.from]);
+    }
+  }
+}
+
+// `one` has room for a record. Without memory for the leaders' records
+// every cycle is followed one by one.
+template <class B>
+void applyOrder(const B& blocks, std::uint32_t* order, std::uint32_t count, std::byte* one) {
+  const std::size_t sz = blocks.size();
+  const std::uint32_t leaderCount = (count + leaderEvery - 1) / leaderEvery;
+  SystemArray<std::byte> leaders(static_cast<std::size_t>(leaderCount) * sz);
+  if (leaders) {
+    constexpr std::uint32_t piece = 64;  // leaders a worker takes at a time
+    const std::uint32_t pieces = (leaderCount + piece - 1) / piece;
+    const unsigned workers = workersFor(pieces, 4);
+    std::atomic<std::uint32_t> next{0};
+    auto save = [&](unsigned) {
+      for (std::uint32_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        const std::uint32_t end = std::min(leaderCount, (p + 1) * piece);
+        for (std::uint32_t l = p * piece; l < end; ++l)
+          std::memcpy(leaders.get() + static_cast<std::size_t>(l) * sz, blocks.at(l * leaderEvery), sz);
+      }
+    };
+    runWorkers(workers, save);
+    next = 0;
+    auto walk = [&](unsigned) {
+      for (std::uint32_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+        walkPaths(blocks, order, leaders.get(), p * piece, std::min(leaderCount, (p + 1) * piece), count);
+    };
+    runWorkers(workers, walk);
+  }
+  for (std::uint32_t s = 0; s < count; ++s)
+    if (order[s] != s) followCycle(blocks, order, s, one);
+}
+
+template <class B>
+Status sortAcrossBlocks(const B& blocks, std::uint32_t used, std::uint32_t count, const SortKey& key) {
+  WorkFile file;
+  OpenOptions noLink;
+  noLink.noFollow = true;
+  auto created = createFile(sortWorkFilePath(), CreateMode::Truncate, 0600, noLink);
+  if (!created) {
+    sortEachBlock(blocks, used, count, key);
+    return Fail{created.error()};
+  }
+  file.fd = *created;
+  file.path = sortWorkFilePath();
+
+  const Ordering ord(key);
+  const std::uint32_t perBlock = blocks.perBlock();
+  SystemArray<std::uint32_t> order(count);
+  std::unique_ptr<std::byte[]> one(new (std::nothrow) std::byte[blocks.size()]);
+  if (!order || !one) {
+    sortEachBlock(blocks, used, count, key);
+    return failWith(ErrorCode::OutOfMemory);
+  }
+  {
+    SystemArray<OrderItem> items(count), spare(count);
+    const unsigned builders = workersFor(used, 8);
+    std::unique_ptr<std::uint64_t[]> scratch(
+        new (std::nothrow) std::uint64_t[static_cast<std::size_t>(builders) * perBlock]);
+    std::unique_ptr<RadixOrder<B>> radix(new (std::nothrow) RadixOrder<B>{blocks, ord.mergeKey});
+    if (!items || !spare || !scratch || !radix) {
+      sortEachBlock(blocks, used, count, key);
+      return failWith(ErrorCode::OutOfMemory);
+    }
+    RadixOrder<B>& r = *radix;
+    r.flip = ord.mergeKey.reversed ? ~std::uint64_t{0} : 0;
+    r.keyWords = static_cast<std::uint32_t>(ord.mergeKey.numeric ? 1 : ord.mergeKey.words);
+    r.levels = r.keyWords + (ord.serialTies ? 1 : 0);
+    r.items = items.get();
+    r.spare = spare.get();
+    r.order = order.get();
+
+    // The items are laid out in the merge's tie order, a block at a time:
+    // the blocks in block order (reversed when descending), each block's
+    // records by serial. The restore and the log order end in the serial,
+    // which no two records share, and need no layout.
+    std::atomic<std::uint32_t> next{0};
+    auto build = [&](unsigned w) {
+      std::uint64_t* bySerial = scratch.get() + static_cast<std::size_t>(w) * perBlock;
+      for (std::uint32_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < used;) {
+        const std::uint32_t start = b * perBlock;
+        const std::uint32_t in = count - start < perBlock ? count - start : perBlock;
+        const std::uint32_t place = ord.descending ? count - start - in : start;
+        bool inOrder = true;
+        std::uint32_t prev = 0;
+        for (std::uint32_t k = 0; k < in; ++k) {
+          const std::byte* rec = blocks.first[b] + static_cast<std::size_t>(k) * blocks.size();
+          const std::uint32_t serial = load32(rec);
+          inOrder = inOrder && (k == 0 || serial > prev);
+          prev = serial;
+          bySerial[k] = static_cast<std::uint64_t>(serial) << 32 | k;
+        }
+        if (!inOrder && !ord.serialTies && key.comparison != SortComparison::LogPosition) std::sort(bySerial, bySerial + in);
+        for (std::uint32_t k = 0; k < in; ++k) {
+          const std::uint32_t at = inOrder ? k : static_cast<std::uint32_t>(bySerial[k]);
+          const std::uint32_t index = start + at;
+          r.items[place + k] = OrderItem{r.levelWord(index, 0), index};
+        }
+      }
+    };
+    runWorkers(builders, build);
+
+    if (r.pool.push(OrderTask{0, count, 0, 0, false, false})) {
+      auto job = [&](unsigned) {
+        OrderTask t;
+        while (r.pool.pop(t)) {
+          r.sortPart(t);
+          r.pool.finished();
+        }
+      };
+      runWorkers(workersFor(count, 32768), job);
+    }
   }
 
- private:
-  static constexpr std::size_t piece = 1 << 18;
-  int fd_;
-  std::byte* copy_;
-  std::size_t used_ = 0;
-  std::size_t written_ = 0;
-};
+  // The order goes to the work file a block's worth at a time before any
+  // record moves: host byte order, one 32-bit record number for each place.
+  for (std::uint32_t k = 0; k < count; k += perBlock) {
+    const std::uint32_t in = count - k < perBlock ? count - k : perBlock;
+    Status s = writeAll(file.fd, order.get() + k, static_cast<std::size_t>(in) * 4);
+    if (!s) {
+      sortEachBlock(blocks, used, count, key);
+      return s;
+    }
+  }
+  applyOrder(blocks, order.get(), count, one.get());
+  return ok();
+}
 
 }  // namespace
 
@@ -384,195 +797,20 @@ void sortBlock(std::byte* records, std::uint32_t count, const SortKey& key) {
   }
 }
 
-Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::string& workFile) {
-  const Ordering ord(key);
-  const std::size_t sz = ord.size;
-  std::size_t total = 0;
-  for (const SortRun& r : runs) total += static_cast<std::size_t>(r.count) * sz;
-  if (runs.size() < 2 || total == 0) return ok();
-
-  MergeCopy copy(total);
-  const std::size_t n = runs.size();
-  std::unique_ptr<std::uint32_t[]> taken(new (std::nothrow) std::uint32_t[n]);
-  if (!copy.data || !taken) return failWith(ErrorCode::OutOfMemory);
-
-  WorkFile file;
-  OpenOptions noLink;
-  noLink.noFollow = true;
-  auto created = createFile(workFile, CreateMode::Truncate, 0600, noLink);
-  if (!created) return Fail{created.error()};
-  file.fd = *created;
-  file.path = workFile;
-  MergeWriter out(file.fd, copy.data);
-
-  auto head = [&](std::uint32_t r) { return runs[r].first + static_cast<std::size_t>(taken[r]) * sz; };
-  // A loser tree over the runs: each pass from a leaf to the root costs one
-  // comparison a level, whatever the number of runs. Run a's head goes out
-  // before run b's on the smaller key, and between equal keys the earlier
-  // run first ascending, the later run first descending. Each leaf keeps
-  // the key words of its head (turned round when descending, so that the
-  // smaller value always goes first) and its tie rank; a run that is used
-  // up gets the largest values and rank and loses to every other. Each node
-  // holds its loser's first two words too, so that a pass up the tree compares
-  // against memory it has at hand.
-  const bool laterFirst = ord.descending;
-  const KeyView& mk = ord.mergeKey;
-  std::size_t leaves = 1;
-  while (leaves < n) leaves *= 2;
-  struct Node {
-    std::uint64_t key, key2;  // first two key words of the loser's head
-    std::uint32_t run;
-  };
-  std::unique_ptr<Node[]> tree(new (std::nothrow) Node[leaves]);
-  // Each leaf keeps up to eight key words (a title's whole 61 bytes), so
-  // that most matches never touch the records.
-  const std::size_t cached = mk.numeric ? 1 : (mk.words < 8 ? (mk.words ? mk.words : 1) : 8);
-  std::unique_ptr<std::uint64_t[]> keys(new (std::nothrow) std::uint64_t[cached * leaves]);
-  std::unique_ptr<std::uint32_t[]> rank(new (std::nothrow) std::uint32_t[leaves]);
-  if (!tree || !keys || !rank) return failWith(ErrorCode::OutOfMemory);
-  constexpr std::uint32_t usedUp = 0xFFFFFFFF;
-  auto setKey = [&](std::uint32_t r) {
-    const std::byte* h = head(r);
-    for (std::size_t w = 0; w < cached; ++w) {
-      std::uint64_t k = mk.word(h, w);
-      keys[cached * r + w] = mk.reversed ? ~k : k;
-    }
-  };
-  auto setUsedUp = [&](std::uint32_t r) {
-    for (std::size_t w = 0; w < cached; ++w) keys[cached * r + w] = ~std::uint64_t{0};
-    rank[r] = usedUp;
-  };
-  std::size_t live = 0;
-  for (std::uint32_t r = 0; r < leaves; ++r) {
-    if (r < n && runs[r].count > 0) {
-      taken[r] = 0;
-      setKey(r);
-      rank[r] = laterFirst ? static_cast<std::uint32_t>(n - 1 - r) : r;
-      ++live;
-    } else {
-      setUsedUp(r);
-    }
-  }
-  // Equal first words: the other cached words, the rest of the key, then
-  // the rank.
-  auto tie = [&](std::uint32_t a, std::uint32_t b, std::size_t from) {
-    for (std::size_t w = from; w < cached; ++w) {
-      std::uint64_t ka = keys[cached * a + w], kb = keys[cached * b + w];
-      if (ka != kb) return ka < kb;
-    }
-    if (rank[a] != usedUp && rank[b] != usedUp) {
-      if (mk.words > cached) {
-        int c = mk.tail(head(a), head(b), cached);
-        if (c != 0) return mk.reversed ? c > 0 : c < 0;
-      }
-      if (ord.serialTies) {
-        std::uint32_t sa = load32(head(a)), sb = load32(head(b));
-        if (sa != sb) return sa < sb;
-      }
-    }
-    return rank[a] < rank[b];
-  };
-  // The second word is the same (0) for every leaf when only one is kept.
-  auto nodeFor = [&](std::uint32_t r) { return Node{keys[cached * r], cached > 1 ? keys[cached * r + 1] : 0, r}; };
-  auto beats = [&](std::uint32_t a, std::uint32_t b) {
-    std::uint64_t ka = keys[cached * a], kb = keys[cached * b];
-    if (ka == kb) return tie(a, b, 1);
-    return ka < kb;
-  };
-  {
-    // Build: winners bottom-up, the loser of each match kept in its node.
-    std::unique_ptr<std::uint32_t[]> win(new (std::nothrow) std::uint32_t[2 * leaves]);
-    if (!win) return failWith(ErrorCode::OutOfMemory);
-    for (std::size_t i = 0; i < leaves; ++i) win[leaves + i] = static_cast<std::uint32_t>(i);
-    for (std::size_t i = leaves - 1; i >= 1; --i) {
-      std::uint32_t a = win[2 * i], b = win[2 * i + 1];
-      bool aw = beats(a, b);
-      win[i] = aw ? a : b;
-      std::uint32_t loser = aw ? b : a;
-      tree[i] = nodeFor(loser);
-    }
-    tree[0] = nodeFor(win[1]);
-  }
-
-  while (live > 1) {
-    std::uint32_t r = tree[0].run;
-    KIRO_TRY(out.put(head(r), sz));
-    if (++taken[r] == runs[r].count) {
-      setUsedUp(r);
-      --live;
-    } else {
-      setKey(r);
-      // The run's next record is wanted when the run wins again; fetched
-      // now, it waits in the cache instead of stalling that pass.
-      if (taken[r] + 1 < runs[r].count) {
-        const std::byte* next = head(r) + sz;
-        __builtin_prefetch(next);
-        __builtin_prefetch(next + 64);
-      }
-    }
-    Node cand = nodeFor(r);
-    for (std::size_t node = (leaves + r) / 2; node >= 1; node /= 2) {
-      const Node other = tree[node];
-      // Decided by the two words as a rule, without a branch to guess;
-      // only equal words look further.
-      const bool eq0 = other.key == cand.key, eq1 = other.key2 == cand.key2;
-      bool w = (other.key < cand.key) | (eq0 & (other.key2 < cand.key2));
-      if (eq0 & eq1) [[unlikely]]
-        w = tie(other.run, cand.run, 2);
-      const std::uint64_t m = 0 - static_cast<std::uint64_t>(w);
-      const Node loser{(cand.key & m) | (other.key & ~m), (cand.key2 & m) | (other.key2 & ~m),
-                       static_cast<std::uint32_t>((cand.run & m) | (other.run & ~m))};
-      cand = Node{(other.key & m) | (cand.key & ~m), (other.key2 & m) | (cand.key2 & ~m),
-                  static_cast<std::uint32_t>((other.run & m) | (cand.run & ~m))};
-      tree[node] = loser;
-    }
-    tree[0] = cand;
-  }
-  if (live == 1) {
-    // The last run left goes out whole, in one write.
-    std::uint32_t r = tree[0].run;
-    KIRO_TRY(out.putAll(head(r), static_cast<std::size_t>(runs[r].count - taken[r]) * sz));
-  } else {
-    KIRO_TRY(out.flush());
-  }
-
-  // Every record is in the file now; the blocks get it back, one read a
-  // block, each block receiving as many records as it held.
-  bool readBack = static_cast<bool>(seekFile(file.fd, 0));
-  std::size_t at = 0;
-  for (const SortRun& r : runs) {
-    if (!readBack) break;
-    std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-    auto got = readFile(file.fd, r.first, bytes);
-    readBack = got && *got == bytes;  // a short file fails as a read would
-    at += bytes;
-  }
-  if (!readBack) {
-    at = 0;
-    for (const SortRun& r : runs) {
-      std::size_t bytes = static_cast<std::size_t>(r.count) * sz;
-      std::memcpy(r.first, copy.data + at, bytes);
-      at += bytes;
-    }
-  }
-  return ok();
-}
-
 Status sortRecords(std::span<std::byte* const> blocks, std::uint32_t recordsPerBlock, std::uint32_t count,
                    const SortKey& key) {
   if (count == 0 || recordsPerBlock == 0) return ok();
   std::size_t used = (static_cast<std::size_t>(count) + recordsPerBlock - 1) / recordsPerBlock;
   if (used > blocks.size()) return failWith(ErrorCode::BadInput);
-  std::unique_ptr<SortRun[]> runs(new (std::nothrow) SortRun[used]);
-  if (!runs) return failWith(ErrorCode::OutOfMemory);
-  for (std::size_t b = 0; b < used; ++b) {
-    std::uint32_t start = static_cast<std::uint32_t>(b * recordsPerBlock);
-    std::uint32_t inBlock = count - start < recordsPerBlock ? count - start : recordsPerBlock;
-    runs[b] = SortRun{blocks[b], inBlock};
-    sortBlock(blocks[b], inBlock, key);
+  if (used == 1) {
+    sortBlock(blocks[0], count, key);
+    return ok();
   }
-  if (used == 1) return ok();
-  return mergeRuns(std::span<const SortRun>(runs.get(), used), key, sortWorkFilePath());
+  const auto blockCount = static_cast<std::uint32_t>(used);
+  if (recordsPerBlock == TitleStore::recordsPerBlock && key.recordSize == sizeof(TitleRecord))
+    return sortAcrossBlocks(Blocks<TitleStore::recordsPerBlock, sizeof(TitleRecord)>{blocks.data(), 0, 0}, blockCount,
+                            count, key);
+  return sortAcrossBlocks(Blocks<0, 0>{blocks.data(), recordsPerBlock, key.recordSize}, blockCount, count, key);
 }
 
 Status sortRecords(TitleStore& store, std::uint32_t count, const SortKey& key) {

@@ -34,12 +34,6 @@ struct SortKey {
   SortDirection direction = SortDirection::Ascending;
 };
 
-// One sorted run for the merge: `count` records back to back from `first`.
-struct SortRun {
-  std::byte* first = nullptr;
-  std::uint32_t count = 0;
-};
-
 // Values of sortOrder().
 inline constexpr std::uint8_t SortOrderLog = 0;
 inline constexpr std::uint8_t SortOrderAscending = 1;
@@ -57,19 +51,19 @@ SortKey titleSortKey(int choice, SortDirection direction);
 // three-way partition, recursion into the smaller part). Cannot fail.
 void sortBlock(std::byte* records, std::uint32_t count, const SortKey& key);
 
-// Merges the runs (each already sorted by `key`, in block order) through the
-// work file KIROSORT.TMP at `workFile` and reads the result back over the
-// runs, each keeping its record count. Equal keys: earlier run first when
-// ascending, later run first when descending. Any number of runs. On any
-// failure (file not created, a write or the read-back failing, no memory for
-// the read-back) the runs are left exactly as they were (each sorted, none
-// lost or doubled). The work file is removed in every case.
-Status mergeRuns(std::span<const SortRun> runs, const SortKey& key, const std::string& workFile);
-
-// The generic engine: the first `count` records of a chain of blocks holding
-// `recordsPerBlock` records each are sorted block by block and, when more
-// than one block takes part, merged through KIROSORT.TMP in the sort work
-// directory. Fails only in the merge, as mergeRuns.
+// The generic engine over the first `count` records of a chain of blocks
+// holding `recordsPerBlock` records each. One block is sorted by sortBlock.
+// More blocks end in the order a merge of the sorted blocks gives: by key;
+// equal keys by block, the earlier block first ascending and the later one
+// first descending, and within a block by serial (BytesInLogOrder: equal
+// keys by serial across the blocks). That order is worked out on the
+// processors there are, written to KIROSORT.TMP in the sort work directory
+// (one 32-bit record number a place, a block's worth a write), and only
+// then are the records moved. Memory while it runs: about 28 bytes a record
+// besides the blocks. Fails when the work file cannot be created or a write
+// to it fails (or no memory can be had for the ordering): each block is
+// then sorted by itself, no record lost or doubled. The work file is
+// removed in every case; one block never creates it.
 Status sortRecords(std::span<std::byte* const> blocks, std::uint32_t recordsPerBlock, std::uint32_t count,
                    const SortKey& key);
 

@@ -315,6 +315,49 @@ TEST_F(TitleSortTest, AFailedMergeLosesNothing) {
   }
 }
 
+// A store large enough that the ordering and the moves are shared out among
+// several workers: titles with long shared prefixes and bytes of 0x80 and
+// above, many of them alike, so that the ordering reads keys from the
+// records at several depths; from a store an earlier sort left shuffled.
+TEST_F(TitleSortTest, ALargeStoreSortedOnSeveralWorkersKeepsTheRulesAndEveryRecord) {
+  const std::uint32_t n = 120 * perBlock + 77;
+  TitleStore store;
+  fillStore(store, n, 11);
+  std::mt19937 rng(5);
+  static const char* heads[] = {"Re: ", "Re: Re: ", "RE:1234 ", "\x81\x79\x8e\xbf\x96\xe2\x81\x7a", ""};
+  static const char* words[] = {"PC-9801", "\x83\x5c\x83\x74\x83\x67", "\xb2\xdd\xc0", "MS-DOS", "a", ""};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::string title = heads[rng() % 5];
+    for (unsigned w = rng() % 9; w > 0; --w) title += std::string(words[rng() % 6]) + " ";
+    if (rng() % 4 == 0) title += std::to_string(rng() % 50);
+    TitleRecord& r = store.recordAt(i);
+    std::string line(r.titleLine, 16);
+    setText(r.titleLine, titleLineSize, line + title.substr(0, 61));
+  }
+  ASSERT_TRUE(sortRecords(store, n, titleSortKey(2, SortDirection::Descending)));
+  std::vector<TitleRecord> bySerial = snapshot(store, n);
+  std::sort(bySerial.begin(), bySerial.end(), [](const TitleRecord& a, const TitleRecord& b) { return a.serial < b.serial; });
+
+  for (auto [choice, dir] : {std::pair{4, SortDirection::Ascending}, {4, SortDirection::Descending},
+                             {0, SortDirection::Descending}, {5, SortDirection::Ascending}}) {
+    SCOPED_TRACE(testing::Message() << "choice " << choice << (dir == SortDirection::Descending ? " desc" : " asc"));
+    SortKey key = titleSortKey(choice, dir);
+    std::vector<TitleRecord> before = snapshot(store, n);
+    ASSERT_TRUE(sortRecords(store, n, key));
+    std::vector<TitleRecord> after = snapshot(store, n);
+    EXPECT_EQ(serials(after), expectedOrder(before, key, true));
+    for (std::uint32_t i = 0; i < n; ++i)
+      ASSERT_EQ(std::memcmp(&after[i], &bySerial[after[i].serial], sizeof(TitleRecord)), 0) << "place " << i;
+    EXPECT_FALSE(workFileLeft());
+  }
+  ASSERT_TRUE(sortRecords(store, n, titleSortKey(4, SortDirection::Descending)));
+  ASSERT_TRUE(restoreOrder(store, 1));
+  std::vector<TitleRecord> restored = snapshot(store, n);
+  EXPECT_TRUE(std::is_sorted(restored.begin(), restored.end(), [](const TitleRecord& a, const TitleRecord& b) {
+    return std::tie(a.scopeMark, a.serial) < std::tie(b.scopeMark, b.serial);
+  }));
+}
+
 TEST(SortBlock, GenericRecordsWithManyEqualKeys) {
   // 51-byte records as the file selector's: serial, then text.
   constexpr std::size_t size = 51;
