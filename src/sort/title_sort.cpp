@@ -715,7 +715,8 @@ Status sortAcrossBlocks(const B& blocks, std::uint32_t used, std::uint32_t count
     };
     runWorkers(builders, build);
 
-    if (r.pool.push(OrderTask{0, count, 0, 0, false, false})) {
+    const OrderTask all{0, count, 0, 0, false, false};
+    if (r.pool.push(all)) {
       auto job = [&](unsigned) {
         OrderTask t;
         while (r.pool.pop(t)) {
@@ -724,6 +725,8 @@ Status sortAcrossBlocks(const B& blocks, std::uint32_t used, std::uint32_t count
         }
       };
       runWorkers(workersFor(count, 32768), job);
+    } else {
+      r.sortPart(all);  // an empty pool always takes a task; this is for form
     }
   }
 
