@@ -1,21 +1,28 @@
-// rewrite_bench [SIZE_MB] [DIR]: the log rewrite of a generated log (100 MB
-// by default) with one message deleted, against `cp` of the same file in
-// the same directory. Each is timed as the best of three runs with the page
-// cache warm; the rewrite is timed alone (the scan before it is not), flush
-// of KIRO.TMP and of the directory included. Prints both times and their
-// ratio; exits 1 when the rewrite costs more than three copies.
-
+// The log rewrite with one message deleted, against a copy of the same log
+// that is also made durable:
+//
+//   rewrite_bench LOG [RUNS]
+//
+// The rewrite writes KIRO.TMP, flushes it and its directory and renames it
+// over the log, so the reference is `cp LOG COPY` followed by an fsync of
+// COPY; a plain `cp` (whose pages are still being written back when it
+// ends) is shown beside it. Each round starts clean: the rewrite gets a
+// fresh copy of LOG, written back before its scan (the scan is not timed),
+// and every output is written back and removed before the next step is
+// timed, so that no step pays for another's write-back. After one untimed
+// round, RUNS (5) rounds, the three taking turns at going first; the medians
+// give the rows (goal: the rewrite at most 1.5 times the durable copy).
+// Exits 2 when a run fails.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "log_generator.h"
+#include "bench_support.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
@@ -23,7 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kirobench::Clock;
 
 class QuietUi final : public kiro::RewriteUi {
  public:
@@ -34,81 +41,79 @@ class QuietUi final : public kiro::RewriteUi {
   bool askRetry() override { return false; }
 };
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+bool copyFile(const std::string& from, const std::string& to) {
+  const kirobench::Run r = kirobench::runCommand({"cp", from, to});
+  return r.ok && r.exitCode == 0;
+}
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-// One rewrite of a fresh copy of `source`; its time, or a negative value.
+// The rewrite of a fresh, written-back copy of `source`; its time, or < 0.
 double timeRewrite(const std::string& source, const std::string& log) {
-  if (!run("cp " + quoted(source) + " " + quoted(log))) return -1;
-  int fd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+  if (!copyFile(source, log) || !kirobench::syncPath(log)) return -1;
+  const int fd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return -1;
   kiro::LogReader reader;
   kiro::TitleStore store;
-  double t = -1;
+  double ms = -1;
   if (reader.openReadBuffer(fd) && kiro::scanLog(reader, store)) {
     store.recordAt(store.fullCount() / 2).flags |= kiro::FlagDeleted;
-    kiro::Result<kiro::ScannedLog> scanned = kiro::recordScannedLog(log, fd);
+    kiro::Result<kiro::ScannedLog> scanned = kiro::recordScannedLog(log, fd, reader);
     QuietUi ui;
     if (scanned) {
-      auto t0 = Clock::now();
-      kiro::Status s = kiro::rewriteLog(*scanned, fd, reader, store, ui);
-      if (s) t = seconds(Clock::now() - t0);
+      const auto t0 = Clock::now();
+      if (kiro::rewriteLog(*scanned, fd, reader, store, ui)) ms = kirobench::msSince(t0);
     }
   }
   reader.closeReadBuffer();
   ::close(fd);
-  return t;
+  ::unlink(log.c_str());
+  return ms;
 }
 
-double timeCopy(const std::string& source, const std::string& target) {
-  auto t0 = Clock::now();
-  if (!run("cp " + quoted(source) + " " + quoted(target))) return -1;
-  return seconds(Clock::now() - t0);
+// cp, with the copy flushed inside the timing or after it.
+double timeCopy(const std::string& source, const std::string& copy, bool durable) {
+  const auto t0 = Clock::now();
+  if (!copyFile(source, copy) || (durable && !kirobench::syncPath(copy))) return -1;
+  const double ms = kirobench::msSince(t0);
+  if (!durable && !kirobench::syncPath(copy)) return -1;
+  ::unlink(copy.c_str());
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
-  std::string dir = argc > 2 ? argv[2] : "";
-  if (dir.empty()) {
-    char pattern[] = "/tmp/kiro-rewrite-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-      std::perror("rewrite_bench: mkdtemp");
-      return 2;
-    }
-    dir = pattern;
-  }
-  std::string source = dir + "/source.log", log = dir + "/capture.log", copy = dir + "/copy.log";
-  std::FILE* out = std::fopen(source.c_str(), "wb");
-  if (!out) {
-    std::perror("rewrite_bench: source log");
+  if (argc < 2) {
+    std::fputs("usage: rewrite_bench LOG [RUNS]\n", stderr);
     return 2;
   }
-  kirotools::Generator(2026, megabytes << 20, out, nullptr).run();
-  std::fclose(out);
-
-  timeCopy(source, copy);  // warms the page cache
-  double cp = 1e9, rewrite = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    ::unlink(copy.c_str());
-    double c = timeCopy(source, copy);
-    double r = timeRewrite(source, log);
-    if (c < 0 || r < 0) {
-      std::fprintf(stderr, "rewrite_bench: a run failed\n");
-      return 2;
+  const std::string source = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string dir = kirobench::makeWorkDir("kiro-rewrite-bench");
+  if (dir.empty() || runs < 1 || !kirobench::syncPath(source)) {
+    std::perror("rewrite_bench: work directory or log");
+    return 2;
+  }
+  const std::string log = dir + "/capture.log", copy = dir + "/copy.log";
+  std::vector<double> rewrite, durable, plain;
+  int status = 0;
+  for (int round = 0; round <= runs && status == 0; ++round) {
+    for (int turn = 0; turn < 3 && status == 0; ++turn) {
+      const int which = (turn + round) % 3;
+      const double ms = which == 0 ? timeRewrite(source, log) : timeCopy(source, copy, which == 1);
+      if (ms < 0) status = 2;
+      if (round > 0) (which == 0 ? rewrite : which == 1 ? durable : plain).push_back(ms);
     }
-    cp = std::min(cp, c);
-    rewrite = std::min(rewrite, r);
+  }
+  ::rmdir(dir.c_str());
+  if (status != 0) {
+    std::fputs("rewrite_bench: a run failed\n", stderr);
+    return status;
   }
   struct stat st {};
   ::stat(source.c_str(), &st);
-  double ratio = rewrite / cp;
-  std::printf("rewrite of %.1f MB with one message deleted: %.3f s; cp: %.3f s; ratio %.2f (goal <= 3)\n",
-              static_cast<double>(st.st_size) / (1 << 20), rewrite, cp, ratio);
-  run("rm -rf " + quoted(dir));
-  return ratio <= 3.0 ? 0 : 1;
+  const std::string size = std::to_string(static_cast<long long>((st.st_size + 524288) / 1048576)) + " MiB";
+  const double r = kirobench::median(rewrite);
+  kirobench::timeRow("log rewrite, one deletion, " + size + ", against cp + fsync", r, kirobench::median(durable), 1.5);
+  kirobench::shownRow("log rewrite, one deletion, " + size + ", against plain cp", r, kirobench::median(plain));
+  return 0;
 }

@@ -1,30 +1,98 @@
 #!/usr/bin/env bash
-# bench/run.sh BUILD_DIR: the scan benchmark, then `kiro --list` against
-# grep on a 100 MB log, then the store sort against a text sort (each where
-# it is built), opening a log to its first page, and the log rewrite
-# against cp. A missed goal is reported; the run goes on.
+# bench/run.sh BUILD_DIR: every benchmark on logs generated as dense as real
+# ones (about 2,800 titles per MB), then one table: metric, KIRO, reference,
+# ratio, goal, met or not. Times are medians of paired runs, KIRO and its
+# reference taking turns. A missed goal is reported and the run goes on.
+#
+# KIRO_BENCH_QUICK=1: the 100 MiB log only (sorts of 300 k titles), fewer
+# rounds: a minute or so instead of a few.
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
+quick=${KIRO_BENCH_QUICK:-0}
 
-"$build/bench/scan_bench" --benchmark_counters_tabular=true
+for tool in kiro tools/gen_log bench/command_bench bench/sort_bench bench/open_bench bench/rewrite_bench \
+  bench/grep_bench; do
+  if [[ ! -x $build/$tool ]]; then
+    echo "bench/run.sh: $build/$tool is not built" >&2
+    exit 1
+  fi
+done
 
-if [[ -f $here/list_vs_grep.sh ]]; then
-  bash "$here/list_vs_grep.sh" "$build"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kiro-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+# The list goes to memory where there is a tmpfs for it, so that writing
+# back one run's output does not land in the next run's time.
+outdir=$work
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  outdir=$(mktemp -d /dev/shm/kiro-bench-XXXXXX)
+  trap 'rm -rf "$work" "$outdir"' EXIT
 fi
+rows=$work/rows
+: >"$rows"
+say() { echo "bench: $*" >&2; }
+load() { awk '{ printf "%s %s %s", $1, $2, $3 }' /proc/loadavg; }
+loadStart=$(load)
 
-if [[ -x $build/bench/sort_bench ]]; then
-  "$build/bench/sort_bench" || echo "bench/run.sh: the store sort was slower than the text sort (exit $?)"
-fi
+# Each benchmark adds its rows (what else it prints goes to standard error);
+# one that fails (exit 2) says so and the others go on.
+bench() {
+  local what=$1 rc=0
+  shift
+  say "$what"
+  "$@" >"$work/said" || rc=$?
+  grep -v '^row' "$work/said" >&2 || true
+  grep '^row' "$work/said" >>"$rows" || true
+  if ((rc >= 2)); then
+    say "$what: FAILED"
+    printf 'row\t%s\t-\t-\t-\t-\tfailed\n' "$what" >>"$rows"
+  fi
+}
 
-if [[ -x $build/bench/open_bench ]]; then
-  "$build/bench/open_bench" || echo "bench/run.sh: opening to the first page missed its goal (exit $?)"
-fi
+logs=(100m)
+if [[ $quick != 1 ]]; then logs+=(1g); fi
+declare -A sizeOf=([100m]=100M [1g]=1G) label=([100m]="100 MiB" [1g]="1 GiB")
+for l in "${logs[@]}"; do
+  say "generating a ${label[$l]} log"
+  "$build/tools/gen_log" 1 "${sizeOf[$l]}" "$work/$l.log"
+done
+biggest=${logs[-1]}
 
-if [[ -f $here/rewrite_vs_cp.sh ]]; then
-  bash "$here/rewrite_vs_cp.sh" "$build" || echo "bench/run.sh: the rewrite missed its goal (exit $?)"
-fi
+for l in "${logs[@]}"; do
+  memory=()
+  if [[ $l == "$biggest" ]]; then memory=(-i "peak memory of kiro --list, ${label[$l]} log"); fi
+  bench "kiro --list against grep, ${label[$l]} log" \
+    "$build/bench/command_bench" -m "kiro --list, ${label[$l]} log, against grep -c ^#" -g 2 \
+    -r "$([[ $l == 1g ]] && echo 5 || echo 7)" -o "$outdir/list.out" "${memory[@]}" \
+    -- "$build/kiro" --list "$work/$l.log" -- env LC_ALL=C grep -c '^#' "$work/$l.log"
+done
 
-if [[ -x $build/bench/grep_bench ]]; then
-  "$build/bench/grep_bench" || echo "bench/run.sh: grep or the thread narrowing missed its goal (exit $?)"
+if [[ $quick == 1 ]]; then
+  bench "sort against LC_ALL=C sort" "$build/bench/sort_bench" "$work/100m.log" -n 300000 -r 3
+else
+  bench "sort against LC_ALL=C sort" "$build/bench/sort_bench" "$work/1g.log"
 fi
+bench "open to first page on a pty" "$build/bench/open_bench" "$build/kiro" "$work/100m.log"
+bench "log rewrite against cp" "$build/bench/rewrite_bench" "$work/100m.log" "$([[ $quick == 1 ]] && echo 3 || echo 5)"
+bench "Grep against rg, and the thread narrowing" "$build/bench/grep_bench" 100 "$([[ $quick == 1 ]] && echo 3 || echo 9)"
+
+echo
+echo "KIRO benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, load average $loadStart at the start, $(load) at the end"
+awk -F '\t' '
+  { n++; for (c = 2; c <= 7; c++) { cell[n, c] = $c; if (length($c) > w[c]) w[c] = length($c) } if ($7 == "NO" || $7 == "failed") missed++ }
+  END {
+    split("metric|KIRO|reference|ratio|goal|met", head, "|")
+    for (c = 2; c <= 7; c++) if (length(head[c - 1]) > w[c]) w[c] = length(head[c - 1])
+    line = ""
+    for (c = 2; c <= 7; c++) line = line sprintf(c == 2 ? "%-*s" : "  %*s", w[c], head[c - 1])
+    print line
+    rule = ""
+    for (c = 2; c <= 7; c++) { r = sprintf("%*s", w[c], ""); gsub(/ /, "-", r); rule = rule (c == 2 ? "" : "  ") r }
+    print rule
+    for (i = 1; i <= n; i++) {
+      line = ""
+      for (c = 2; c <= 7; c++) line = line sprintf(c == 2 ? "%-*s" : "  %*s", w[c], cell[i, c])
+      print line
+    }
+    printf "%d of %d rows missed their goal or failed\n", missed, n
+  }' "$rows"

@@ -1,154 +1,244 @@
-// Sorting speed of the title store: 1,000,000 records sorted by title,
-// block sorts and the merge through KIROSORT.TMP included, timed beside
-// `LC_ALL=C sort` of the same titles as text lines, in one run.
+// Sorting the title store against `LC_ALL=C sort` (with its threads), on
+// the titles of a real-like capture log.
 //
-//   sort_bench [records] [work directory]
+//   sort_bench LOG [-n SIZES] [-r ROUNDS] [-k KEYS] [-w DIR]
 //
-// The two sorts take turns, three rounds each, the store put back into log
-// order before every round; the best time of each is compared. Prints the
-// times and exits 0 when the store sort took no longer than the text sort,
-// 1 otherwise (2 when the run itself failed).
-#include <spawn.h>
-#include <sys/wait.h>
+// LOG is scanned into a title store; the first 300,000, 1,000,000 and
+// 3,000,000 records (SIZES, comma-separated, each cut to what the log holds)
+// are sorted by every key and order of the sort dialog (KEYS, e.g. "4a,4d,5":
+// choice 0-4 with a = ascending, d = descending, and 5, the log order),
+// block sorts and the merge through KIROSORT.TMP included. The reference
+// sorts the same keys as text lines, one a record, in the same starting
+// order (`sort -r` for descending), reading and writing its files in DIR as
+// the store sort keeps its work file there. Both start from the log order
+// (the log-order sort from a store sorted by title, descending).
+//
+// Each key takes ROUNDS (5) paired rounds, the two sorts taking turns at
+// going first; the medians are compared (goal: at most 1x). The memory the
+// store sort takes beyond the records it sorts is measured in each round;
+// its peak over every key is compared with a third of those records'
+// blocks. Prints rows for bench/run.sh (bench_support.h); exits 2 when a
+// run fails.
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
-#include <algorithm>
 
+#include "bench_support.h"
+#include "logindex/line_reader.h"
+#include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
+#include "sort/sort_work_dir.h"
 #include "sort/title_sort.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kirobench::Clock;
+using kirobench::msSince;
 
-// A title of mixed ASCII words and Shift JIS kanji, at most 61 bytes, as the
-// boards of a capture log hold them; no byte is a line end.
-std::string makeTitle(std::mt19937& rng) {
-  static const char* words[] = {"Re:", "PC-9801", "MS-DOS", "ish", "OSL", "help", "FM", "RS-232C", "98NOTE",
-                                "\x8e\xbf\x96\xe2",  "\x89\xf1\x93\x9a", "\x83\x5c\x83\x74\x83\x67",
-                                "\x8f\x89\x90\x53\x8e\xd2", "\xb2\xdd\xc0\xb0\xcc\xaa\xb0\xbd"};
-  std::string t;
-  int n = 1 + static_cast<int>(rng() % 6);
-  for (int i = 0; i < n; ++i) {
-    std::string w = words[rng() % (sizeof words / sizeof *words)];
-    if (rng() % 3 == 0) w += std::to_string(rng() % 1000);
-    if (t.size() + w.size() + 1 > 61) break;
-    if (!t.empty()) t += ' ';
-    t += w;
+struct KeyChoice {
+  int choice;
+  bool descending;
+  std::string name() const {
+    static const char* names[] = {"board", "ID", "date", "number", "title", "log order"};
+    std::string n = names[choice];
+    if (choice != 5) n += descending ? " desc" : " asc";
+    return n;
   }
-  return t;
+};
+
+std::vector<KeyChoice> parseKeys(const char* s) {
+  std::vector<KeyChoice> keys;
+  for (const char* p = s; *p;) {
+    if (*p < '0' || *p > '5') return {};
+    KeyChoice k{*p - '0', false};
+    ++p;
+    if (k.choice != 5) {
+      if (*p != 'a' && *p != 'd') return {};
+      k.descending = *p++ == 'd';
+    }
+    keys.push_back(k);
+    if (*p == ',') ++p;
+  }
+  return keys;
 }
 
-// Started with posix_spawn (no copy of this process's page tables, and no
-// copy-on-write marks left on the store's pages afterwards), so that
-// neither sort pays for the other's start.
-int runTextSort(const std::string& in, const std::string& out) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
-  env.emplace_back("LC_ALL=C");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string o = "-o";
-  std::string prog = "sort";
-  std::string outArg = out, inArg = in;
-  char* argv[] = {prog.data(), o.data(), outArg.data(), inArg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "sort", nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::vector<unsigned long> parseSizes(const char* s) {
+  std::vector<unsigned long> v;
+  for (const char* p = s; *p;) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(p, &end, 10);
+    if (end == p || n == 0) return {};
+    v.push_back(n);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return v;
+}
+
+// The key of a record as the text line the reference sorts: the key bytes up
+// to their NUL (a line end inside them made a blank), or for the log order
+// the log offset as ten digits.
+void appendKeyLine(std::string& out, const kiro::TitleRecord& r, const kiro::SortKey& key, int choice) {
+  if (choice == 5) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%010u\n", r.logOffset);
+    out += b;
+    return;
+  }
+  const char* p = reinterpret_cast<const char*>(&r) + key.keyOffset;
+  for (std::size_t i = 0; i < key.keyLength && p[i] != '\0'; ++i) out += p[i] == '\n' ? ' ' : p[i];
+  out += '\n';
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// `LC_ALL=C sort [-r] -o out in` (the locale is set for this process at
+// start, and the command inherits it).
+bool runTextSort(const std::string& in, const std::string& out, bool reverse) {
+  std::vector<std::string> args = {"sort"};
+  if (reverse) args.emplace_back("-r");
+  args.emplace_back("-o");
+  args.push_back(out);
+  args.push_back(in);
+  const kirobench::Run r = kirobench::runCommand(args);
+  return r.ok && r.exitCode == 0;
+}
+
+void putBack(kiro::TitleStore& store, const std::vector<kiro::TitleRecord>& from, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) store.recordAt(i) = from[i];
+}
+
+std::string sizeLabel(unsigned long n) {
+  char b[32];
+  if (n >= 1000000) std::snprintf(b, sizeof b, "%.3gM", n / 1e6);
+  else std::snprintf(b, sizeof b, "%luk", n / 1000);
+  return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  std::string dir;
-  if (argc > 2) {
-    dir = argv[2];
-  } else {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kiro-sort-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      std::perror("mkdtemp");
-      return 2;
-    }
-    dir = pattern;
-  }
-  kiro::setSortWorkDirectory(dir);
-
-  std::mt19937 rng(1994);
-  kiro::TitleStore store;
-  std::string lines;
-  lines.reserve(records * 40);
-  for (unsigned long i = 0; i < records; ++i) {
-    auto slot = store.nextSlot();
-    if (!slot) {
-      std::fprintf(stderr, "sort_bench: no memory for %lu records\n", records);
-      return 2;
-    }
-    kiro::TitleRecord& r = **slot;
-    r.serial = static_cast<std::uint32_t>(i);
-    r.logOffset = static_cast<std::uint32_t>(i * 600);
-    std::string title = makeTitle(rng);
-    std::string line = "NETNEWS    " + std::to_string(1000 + i % 9000) + " " + title;
-    std::memcpy(r.titleLine, line.data(), std::min<std::size_t>(line.size(), kiro::titleLineSize - 1));
-    store.commit();
-    lines += title;
-    lines += '\n';
-  }
-  std::string in = dir + "/titles.txt", out = dir + "/titles.sorted";
-  if (FILE* f = std::fopen(in.c_str(), "wb")) {
-    std::fwrite(lines.data(), 1, lines.size(), f);
-    std::fclose(f);
-  } else {
-    std::perror(in.c_str());
+  if (argc < 2) {
+    std::fputs("usage: sort_bench LOG [-n SIZES] [-r ROUNDS] [-k KEYS] [-w DIR]\n", stderr);
     return 2;
   }
-
-  std::vector<kiro::TitleRecord> logOrder;
-  logOrder.reserve(records);
-  for (std::uint32_t i = 0; i < store.fullCount(); ++i) logOrder.push_back(store.recordAt(i));
-
-  double textMs = 1e300, storeMs = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    for (std::uint32_t i = 0; i < store.fullCount(); ++i) store.recordAt(i) = logOrder[i];
-    auto t0 = Clock::now();
-    int rc = runTextSort(in, out);
-    auto t1 = Clock::now();
-    if (rc != 0) {
-      std::fprintf(stderr, "sort_bench: sort failed (%d)\n", rc);
-      return 2;
-    }
-    auto t2 = Clock::now();
-    kiro::Status s =
-        kiro::sortRecords(store, store.recordCount(), kiro::titleSortKey(4, kiro::SortDirection::Ascending));
-    auto t3 = Clock::now();
-    if (!s) {
-      std::fprintf(stderr, "sort_bench: the store sort failed\n");
-      return 2;
-    }
-    double text = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    double mine = std::chrono::duration<double, std::milli>(t3 - t2).count();
-    std::printf("sort_bench: round %d: store sort %.1f ms, LC_ALL=C sort %.1f ms\n", round + 1, mine, text);
-    textMs = std::min(textMs, text);
-    storeMs = std::min(storeMs, mine);
+  const std::string logPath = argv[1];
+  std::vector<unsigned long> sizes = {300000, 1000000, 3000000};
+  std::vector<KeyChoice> keys;
+  for (int c = 0; c < 10; ++c) keys.push_back(KeyChoice{c / 2, c % 2 == 1});
+  keys.push_back(KeyChoice{5, false});
+  int rounds = 5;
+  std::string dir;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "-n") sizes = parseSizes(argv[i + 1]);
+    else if (opt == "-r") rounds = std::atoi(argv[i + 1]);
+    else if (opt == "-k") keys = parseKeys(argv[i + 1]);
+    else if (opt == "-w") dir = argv[i + 1];
+    else sizes.clear();
   }
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  if (argc <= 2) rmdir(dir.c_str());
+  if (sizes.empty() || keys.empty() || rounds < 1 || (argc - 2) % 2 != 0) {
+    std::fputs("sort_bench: bad options\n", stderr);
+    return 2;
+  }
+  const bool ownDir = dir.empty();
+  if (ownDir && (dir = kirobench::makeWorkDir("kiro-sort-bench")).empty()) {
+    std::perror("sort_bench: work directory");
+    return 2;
+  }
+  kiro::setSortWorkDirectory(dir);
+  ::setenv("LC_ALL", "C", 1);
 
-  std::printf("sort_bench: %lu records by title, best of 3: store sort %.1f ms, LC_ALL=C sort %.1f ms: %s\n", records,
-              storeMs,
-              textMs, storeMs <= textMs ? "ok" : "SLOWER");
-  return storeMs <= textMs ? 0 : 1;
+  kiro::TitleStore store;
+  {
+    const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+    kiro::LogReader reader;
+    if (fd < 0 || !reader.openReadBuffer(fd) || !kiro::scanLog(reader, store)) {
+      std::fprintf(stderr, "sort_bench: %s could not be scanned\n", logPath.c_str());
+      return 2;
+    }
+    reader.closeReadBuffer();
+    ::close(fd);
+  }
+  const std::uint32_t total = store.fullCount();
+  std::vector<kiro::TitleRecord> logOrder(total);
+  for (std::uint32_t i = 0; i < total; ++i) logOrder[i] = store.recordAt(i);
+  std::fprintf(stderr, "sort_bench: %u titles from %s; %d paired rounds a key\n", total, logPath.c_str(), rounds);
+
+  const std::string in = dir + "/keys.txt", out = dir + "/keys.sorted";
+  for (unsigned long want : sizes) {
+    const std::uint32_t n = want < total ? static_cast<std::uint32_t>(want) : total;
+    const double blocks = static_cast<double>((n + kiro::TitleStore::recordsPerBlock - 1) / kiro::TitleStore::recordsPerBlock);
+    const double indexBytes = blocks * kiro::TitleStore::blockSize;
+    double worstExtra = 0;
+    std::string worstKey;
+    for (const KeyChoice& k : keys) {
+      const kiro::SortKey key =
+          kiro::titleSortKey(k.choice, k.descending ? kiro::SortDirection::Descending : kiro::SortDirection::Ascending);
+      putBack(store, logOrder, n);
+      if (k.choice == 5 &&
+          !kiro::sortRecords(store, n, kiro::titleSortKey(4, kiro::SortDirection::Descending))) {
+        std::fputs("sort_bench: the store sort failed\n", stderr);
+        return 2;
+      }
+      std::vector<kiro::TitleRecord> start(n);
+      std::string lines;
+      lines.reserve(static_cast<std::size_t>(n) * 48);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        start[i] = store.recordAt(i);
+        appendKeyLine(lines, start[i], key, k.choice);
+      }
+      if (!writeFile(in, lines)) {
+        std::perror(in.c_str());
+        return 2;
+      }
+      lines = std::string();
+
+      std::vector<double> kiroMs, refMs;
+      for (int r = 0; r < rounds; ++r) {
+        for (int turn = 0; turn < 2; ++turn) {
+          if ((turn == 0) == (r % 2 == 0)) {
+            auto t0 = Clock::now();
+            if (!runTextSort(in, out, k.descending)) {
+              std::fputs("sort_bench: sort failed\n", stderr);
+              return 2;
+            }
+            refMs.push_back(msSince(t0));
+            std::remove(out.c_str());
+          } else {
+            putBack(store, start, n);
+            kirobench::resetPeak();
+            const double before = kirobench::statusBytes("VmRSS");
+            auto t0 = Clock::now();
+            kiro::Status s = kiro::sortRecords(store, n, key);
+            kiroMs.push_back(msSince(t0));
+            const double extra = kirobench::statusBytes("VmHWM") - before;
+            if (!s) {
+              std::fputs("sort_bench: the store sort failed\n", stderr);
+              return 2;
+            }
+            if (extra > worstExtra) worstExtra = extra, worstKey = k.name();
+          }
+        }
+      }
+      std::remove(in.c_str());
+      const double km = kirobench::median(kiroMs), rm = kirobench::median(refMs);
+      std::fprintf(stderr, "sort_bench: %u by %s: store sort %.1f ms, LC_ALL=C sort %.1f ms\n", n, k.name().c_str(), km,
+                   rm);
+      kirobench::timeRow("sort " + sizeLabel(n) + " titles, " + k.name(), km, rm, 1.0);
+    }
+    kirobench::memoryRow("sort " + sizeLabel(n) + " titles, index + peak memory of the sort (" + worstKey + ")",
+                         (indexBytes + worstExtra) / 1e6, indexBytes / 1e6, 4.0 / 3.0, 0, "<= 1.333");
+  }
+  if (ownDir) ::rmdir(dir.c_str());
+  return 0;
 }
