@@ -48,6 +48,20 @@ inline void timeRow(const std::string& metric, double kiroMs, double refMs, doub
   std::fflush(stdout);
 }
 
+// A time row with a goal of its own: met when KIRO took less than
+// `limitMs`; the reference is shown beside it.
+inline void limitRow(const std::string& metric, double kiroMs, double refMs, double limitMs) {
+  std::printf("row\t%s\t%.1f ms\t%.1f ms\t%.2f\t< %.0f ms\t%s\n", metric.c_str(), kiroMs, refMs,
+              refMs > 0 ? kiroMs / refMs : 0, limitMs, kiroMs < limitMs ? "yes" : "NO");
+  std::fflush(stdout);
+}
+
+// A row for a figure that could not be measured, and why.
+inline void unmeasuredRow(const std::string& metric, const std::string& why) {
+  std::printf("row\t%s\t-\t-\t-\t%s\tnot measured\n", metric.c_str(), why.c_str());
+  std::fflush(stdout);
+}
+
 // A time row shown for comparison only, with no goal.
 inline void shownRow(const std::string& metric, double kiroMs, double refMs) {
   std::printf("row\t%s\t%.1f ms\t%.1f ms\t%.2f\t-\t-\n", metric.c_str(), kiroMs, refMs, refMs > 0 ? kiroMs / refMs : 0);

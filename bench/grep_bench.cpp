@@ -7,7 +7,8 @@
 // the Grep key does: each message read through the message walker from
 // the log file, folded and searched. The two searches take turns, RUNS
 // rounds (9 by default) after one untimed round of each that warms the
-// page cache; medians are compared. Exits 0 when both goals are met, 1 when
+// page cache; medians are compared, in rows for bench/run.sh
+// (bench_support.h). Exits 0 when both goals are met, 1 when
 // one is missed, 2 when the run failed; without rg the search goal is
 // reported as not measured.
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "log_generator.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
@@ -163,14 +165,17 @@ int main(int argc, char** argv) {
     ::fstat(fd, &st);
     double mb = static_cast<double>(st.st_size) / 1e6;
     double k = median(kiroTimes);
-    std::printf("grep of %.1f MB, %u titles, word not found: median %.3f s (%.0f MB/s)\n", mb, store.fullCount(), k,
-                mb / k);
+    std::fprintf(stderr, "grep of %.1f MB, %u titles, word not found: median %.3f s (%.0f MB/s)\n", mb,
+                 store.fullCount(), k, mb / k);
+    char metric[128];
+    std::snprintf(metric, sizeof metric, "Grep, %.0f MiB log, word not found, against rg -c -F -i -E shift_jis",
+                  static_cast<double>(st.st_size) / 1048576);
     if (haveRg) {
       double r = median(rgTimes);
-      std::printf("rg -c -F -i -E shift_jis:                median %.3f s; ratio %.2f (goal <= 1)\n", r, k / r);
+      kirobench::timeRow(metric, k * 1e3, r * 1e3, 1.0);
       if (k > r) result = 1;
     } else {
-      std::printf("rg is not installed: the grep goal is not measured (apt-get install ripgrep)\n");
+      kirobench::unmeasuredRow(metric, "rg not installed");
     }
     reader.closeReadBuffer();
     ::close(fd);
@@ -202,8 +207,8 @@ int main(int argc, char** argv) {
       restoreTimes.push_back(seconds(Clock::now() - t0));
     }
     double n = median(narrowTimes), r = median(restoreTimes);
-    std::printf("thread narrowing, 1,000,000 titles, chain 9,999 deep: median %.3f s (goal < 1 s)\n", n);
-    std::printf("the restore alone (sort by scopeMark):                 median %.3f s; ratio %.2f\n", r, n / r);
+    kirobench::limitRow("thread narrowing, 1 M titles, 9,999-deep chain, against the restore alone", n * 1e3, r * 1e3,
+                        1000);
     if (n >= 1.0) result = 1;
   }
   ::rmdir(dir.c_str());

@@ -7,7 +7,8 @@
 // fresh KIRO_HOME) with LOG on its command line, and timed from its start
 // until the terminal has received the title list's first page: the header
 // with its title count and, after it, the function-key row that the list's
-// first frame ends with. The reference scans LOG in this process. After one
+// first frame ends with. The bench answers the program's questions to the
+// terminal as a terminal would. The reference scans LOG in this process. After one
 // untimed run of each, RUNS (7) paired rounds, the two taking turns at going
 // first; the medians give the row (goal: at most 1.2 times the scan: the
 // list draws one page from the index and never reads the log). Exits 2 when
@@ -74,11 +75,17 @@ double scanInChild(const std::string& self, const std::string& log) {
 }
 
 // Reads what the terminal has received until `done` says it is enough or
-// `seconds` pass; false on a timeout or when the terminal closes first.
+// `seconds` pass; false on a timeout or when the terminal closes first. It
+// answers as a terminal does: the program asks for the cursor position
+// (ESC [ 6 n) after one character drawn at row 2, column 1, to learn how
+// wide ambiguous characters are drawn, and waits a while for the answer;
+// this terminal draws them narrow.
 template <class Done>
 bool readUntil(int master, std::string& seen, double seconds, Done done) {
+  static constexpr std::string_view askPosition = "\x1b[6n", position = "\x1b[2;2R";
   const auto t0 = Clock::now();
   char buf[1 << 16];
+  std::size_t asked = 0;  // where the search for the next question starts
   while (!done(seen)) {
     const double left = seconds * 1000 - kirobench::msSince(t0);
     if (left <= 0) return false;
@@ -87,6 +94,8 @@ bool readUntil(int master, std::string& seen, double seconds, Done done) {
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n <= 0) return false;  // EIO once the program has closed the terminal
     seen.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t q; (q = seen.find(askPosition, asked)) != std::string::npos; asked = q + askPosition.size())
+      if (::write(master, position.data(), position.size()) != static_cast<ssize_t>(position.size())) return false;
   }
   return true;
 }
