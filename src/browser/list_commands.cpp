@@ -1,6 +1,7 @@
 #include "browser/list_commands.h"
 
 #include "browser/browser_texts.h"
+#include "browser/list_search.h"
 #include "platform/input/keyboard.h"
 
 namespace kiro {
@@ -11,7 +12,7 @@ using N = ListNeed;
 using Row = CommandRow<TitleList, ListNeed>;
 
 // The commands that come with later work (copy and cut, the commands and
-// user commands, Grep and its searches, narrowing, the settings screens):
+// user commands, the settings screens):
 // their keys do nothing yet, past their needs.
 CommandOutcome notBuilt(TitleList&) { return CommandOutcome::stay(); }
 
@@ -43,8 +44,8 @@ constexpr Row rows[] = {
     {KeyClr, N::Titles, {}, member<&TitleList::lastTitle>},
     {KeySpace, N::Titles, {}, member<&TitleList::markTitle>},
     {KeyDel, N::Titles, {}, member<&TitleList::deleteTitle>},
-    {KeyShiftDown, N::Titles, {}, notBuilt},  // the next message holding the Grep key
-    {KeyShiftUp, N::Titles, {}, notBuilt},    // the previous one
+    {KeyShiftDown, N::Titles, {}, findNextFromList},
+    {KeyShiftUp, N::Titles, {}, findPreviousFromList},
     {KeyReturn, N::Titles, {}, member<&TitleList::openTitle>},
     {KeyHelp, N::Nothing, {}, member<&TitleList::help>},
     {KeyEsc, N::Nothing, {}, member<&TitleList::quit>},
@@ -53,21 +54,21 @@ constexpr Row rows[] = {
     {KeyF3, N::Marks, noCopyMarks, notBuilt},
     {KeyF4, N::Marks, noCutMarks, notBuilt},
     {KeyF5, N::Marks, noDeleteMarks, member<&TitleList::deleteMarkedTitles>},
-    {KeyF6, N::Titles, {}, notBuilt},  // Grep
+    {KeyF6, N::Titles, {}, grepFromList},
     {KeyF7, N::Nothing, {}, member<&TitleList::sort>},
     {KeyF8, N::Nothing, {}, member<&TitleList::mode>},
-    {KeyF9, N::SortOrder, {}, member<&TitleList::normal>},
+    {KeyF9, N::Normal, {}, member<&TitleList::normal>},
     {KeyF10, N::Nothing, {}, member<&TitleList::quit>},
     {KeyShiftF1, N::Nothing, {}, notBuilt},  // the start-up options screen
     {KeyShiftF2, N::Nothing, {}, notBuilt},  // the KIRO.CFG screen
     {KeyShiftF3, N::Nothing, {}, notBuilt},  // the user-command screen
     {KeyShiftF4, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
     {KeyShiftF5, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
-    {KeyShiftF6, N::Titles, {}, notBuilt},   // narrowing: Boad
-    {KeyShiftF7, N::Titles, {}, notBuilt},   // Key
-    {KeyShiftF8, N::Titles, {}, notBuilt},   // ID
-    {KeyShiftF9, N::Titles, {}, notBuilt},   // Date
-    {KeyShiftF10, N::Titles, {}, notBuilt},  // Coment
+    {KeyShiftF6, N::Titles, {}, narrowByBoard},
+    {KeyShiftF7, N::Titles, {}, narrowByKeyword},
+    {KeyShiftF8, N::Titles, {}, narrowById},
+    {KeyShiftF9, N::Titles, {}, narrowByDate},
+    {KeyShiftF10, N::Titles, {}, narrowByThread},
 };
 
 constexpr ListCommandTable table = {rows, userCommand, userCommandList};

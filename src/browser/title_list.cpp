@@ -16,6 +16,9 @@
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/clock.h"
+#include "search/chain_dialogs.h"
+#include "search/narrowing.h"
+#include "search/search_dialogs.h"
 #include "selector/file_selector.h"
 #include "sort/sort_dialog.h"
 #include "sort/title_sort.h"
@@ -62,7 +65,7 @@ const char* modeLabel() {
 
 }  // namespace
 
-TitleList::TitleList(const BrowserInput& in) : in_(in) {}
+TitleList::TitleList(const BrowserInput& in) : in_(in), recordCountText_(in.recordCountText) {}
 
 bool TitleList::meets(ListNeed need) const {
   switch (need) {
@@ -76,8 +79,8 @@ bool TitleList::meets(ListNeed need) const {
       for (std::uint32_t i = 0; i < in_.store.recordCount(); ++i)
         if ((in_.store.recordAt(i).flags & (FlagCut | FlagDeleted)) == 0) return true;
       return false;
-    case ListNeed::SortOrder:
-      return sortOrder() != SortOrderLog;
+    case ListNeed::Normal:
+      return normalOffered(listState().scopeActive);
   }
   return false;
 }
@@ -90,13 +93,13 @@ std::uint32_t TitleList::rowsOnPage() const {
 
 void TitleList::drawHeader() {
   TextScreen& s = textScreen();
-  const HeaderLayout l = headerLayout(in_.recordCountText);
+  const HeaderLayout l = headerLayout(recordCountText_);
   s.clearCells(headerRow, 0, screenColumns, AttrWhite);
   // Host file names can be long: the caption stops short of the mode label
   // instead of running over it.
   s.putText(headerRow, 1, titleAttr(), fitCaption(in_.logCaption, l.captionCells));
   s.putText(headerRow, l.modeColumn, accentAttr(), modeLabel());
-  drawPositionFields(l, cursorTitle() + 1, in_.recordCountText);
+  drawPositionFields(l, cursorTitle() + 1, recordCountText_);
 }
 
 void TitleList::drawTitleRow(std::uint32_t row) {
@@ -118,7 +121,7 @@ void TitleList::setBar(bool on) {
 void TitleList::redrawPage() {
   TextScreen& s = textScreen();
   const ListState& ls = listState();
-  const HeaderLayout l = headerLayout(in_.recordCountText);
+  const HeaderLayout l = headerLayout(recordCountText_);
   s.putText(headerRow, l.modeColumn, accentAttr(), modeLabel());
   // Up to the function-key row: the free row under the last text row too.
   s.clearCells(firstTitleRow, 0, screenColumns * (ls.fkeyRow - firstTitleRow), AttrWhite);
@@ -134,7 +137,7 @@ void TitleList::moveCursorTo(std::uint32_t row) {
   setBar(false);
   listState().cursorRow = row;
   setBar(true);
-  drawPositionNumber(headerLayout(in_.recordCountText), cursorTitle() + 1);
+  drawPositionNumber(headerLayout(recordCountText_), cursorTitle() + 1);
 }
 
 void TitleList::moveToRecord(std::uint32_t index) {
@@ -199,7 +202,7 @@ CommandOutcome TitleList::deleteTitle() {
 CommandOutcome TitleList::openTitle() { return CommandOutcome::open(cursorTitle()); }
 
 CommandOutcome TitleList::openInViewer(std::uint32_t index) {
-  MessageViewer viewer(in_.store, in_.reader, ViewerHeader{in_.recordCountText.c_str()});
+  MessageViewer viewer(in_.store, in_.reader, ViewerHeader{recordCountText_.c_str()});
   CommandOutcome back = viewer.run(index);
   drawHeader();
   redrawPage();
@@ -252,7 +255,9 @@ CommandOutcome TitleList::sort() {
 
 CommandOutcome TitleList::normal() {
   const std::uint32_t serial = in_.store.recordAt(cursorTitle()).serial;
-  if (releaseSortOrder(in_.store)) findAgain(serial);
+  Status back = releaseWithNotice(in_.store);
+  // A failed re-sort has still brought every title back.
+  if (back || back.error().code != ErrorCode::Cancelled) showChangedList(false, serial);
   return CommandOutcome::redraw();
 }
 
@@ -266,6 +271,13 @@ void TitleList::findAgain(std::uint32_t serial) {
   }
   placeCursor(found);
   computeLastPage(in_.store.recordCount());
+}
+
+void TitleList::showChangedList(bool scoped, std::uint32_t serial) {
+  listState().scopeActive = scoped;
+  recordCountText_ = formatDecimal(in_.store.recordCount());
+  findAgain(serial);
+  drawHeader();
 }
 
 CommandOutcome TitleList::mode() {
@@ -294,6 +306,7 @@ BrowserOutcome TitleList::run() {
   ListState& ls = listState();
   ls.pageTop = ls.pageNumber = ls.cursorRow = 0;
   ls.scopeActive = false;
+  chainState().reset();
   resetCounters();
   sortOrder() = SortOrderLog;
   computeLastPage(in_.store.recordCount());

@@ -18,7 +18,7 @@ enum class ListNeed : std::uint8_t {
   Titles,         // the list is not empty (a narrowing may leave none)
   Marks,          // markedCount is not 0
   TitlesToWrite,  // a record of the list is neither cut nor deleted
-  SortOrder,      // the list is sorted (sortOrder is not 0)
+  Normal,         // the list is sorted or narrowed: Normal has a whole list in log order to bring back
 };
 
 class TitleList {
@@ -55,6 +55,10 @@ class TitleList {
   // Page drawing, also after commands.
   void redrawPage();
   void drawHeader();
+  // After a narrowing or Normal changed the titles the list shows: the
+  // scope flag, the count in the header, and the cursor on the record with
+  // `serial` if the list holds it, else on the first title.
+  void showChangedList(bool scoped, std::uint32_t serial);
 
  private:
   void drawTitleRow(std::uint32_t row);
@@ -76,6 +80,7 @@ class TitleList {
   bool askRewrite(std::uint8_t& answer);
 
   const BrowserInput& in_;
+  std::string recordCountText_;  // the count in the header: the narrowed count while narrowed
 };
 
 }  // namespace kiro

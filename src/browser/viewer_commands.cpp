@@ -1,6 +1,7 @@
 #include "browser/viewer_commands.h"
 
 #include "browser/viewer_print.h"
+#include "browser/viewer_search.h"
 #include "platform/input/keyboard.h"
 
 namespace kiro {
@@ -11,7 +12,7 @@ using N = ViewerNeed;
 using Row = CommandRow<MessageViewer, ViewerNeed>;
 
 // The commands that come with later work (the ID book, the decoder, the
-// editor, the comment chains): their keys do nothing yet.
+// editor): their keys do nothing yet.
 CommandOutcome notBuilt(MessageViewer&) { return CommandOutcome::stay(); }
 
 // GRPH + letter: the user command of that letter, run on the message shown;
@@ -45,11 +46,13 @@ constexpr Row rows[] = {
     {KeyF8, N::Nothing, {}, notBuilt},   // the ish decoder
     {KeyF9, N::Nothing, {}, printShownMessage},
     {KeyF10, N::Nothing, {}, member<&MessageViewer::quit>},
-    {KeyShiftF6, N::Nothing, {}, notBuilt},   // Jump
-    {KeyShiftF7, N::Nothing, {}, notBuilt},   // Back
-    {KeyShiftF8, N::Nothing, {}, notBuilt},   // Coment
-    {KeyShiftF9, N::Nothing, {}, notBuilt},   // Next
-    {KeyShiftF10, N::Nothing, {}, notBuilt},  // Root
+    {KeyShiftF6, N::Nothing, {}, jumpFromViewer},
+    {KeyShiftF7, N::Nothing, {}, backFromViewer},
+    {KeyShiftF8, N::Nothing, {}, commentFromViewer},
+    {KeyShiftF9, N::Nothing, {}, nextCommentFromViewer},
+    {KeyShiftF10, N::Nothing, {}, rootFromViewer},
+    {KeyShiftDown, N::Nothing, {}, findNextFromViewer},
+    {KeyShiftUp, N::Nothing, {}, findPreviousFromViewer},
 };
 
 constexpr ViewerCommandTable table = {rows, userCommand, userCommandList};
