@@ -90,7 +90,8 @@ class NumberEditor {
     }
     screen_.setCursorPos(f_.row, f_.column);
     screen_.setCursorShape(CursorBlink::Normal, CursorForm::Underline);
-    flushKeys();
+    // Keys typed ahead stay: digits typed while a form moves into the field
+    // belong to it (only questions and notices drop what was typed before).
   }
 
   void redraw() { screen_.putRightAligned(f_.row, f_.column, f_.width, f_.attr, work_); }

@@ -39,6 +39,8 @@ const std::vector<ExitKey> ret = {ExitKey::Return};
 const NumberCase numberCases[] = {
     {"typing replaces the value", 2, Number8, "12", {}, [](K& k) { k.text("5\r"); }, Acc, 5, 0, 0, ret, " 5"},
     {"RETURN alone keeps it", 2, Number8, "12", {}, [](K& k) { k.text("\r"); }, Acc, 12, 0, 0, ret, "12"},
+    {"digits typed ahead of the field are its own", 2, Number8, "12", {},
+     [](K& k) { k.typeAhead({keyForChar('4'), keyForChar('2'), KeyReturn}); }, Acc, 42, 0, 0, ret, "42"},
     {"UP after typing stores", 2, Number8, "12", {ExitKey::Up}, [](K& k) { k.text("7").key(KeyUp); }, Left, 7, 0,
      0, {ExitKey::Up}, " 7"},
     {"CTRL+E is UP", 2, Number8, "12", {ExitKey::Up}, [](K& k) { k.text("7").ctrl('e'); }, Left, 7, 0, 0,
