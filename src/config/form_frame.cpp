@@ -1,0 +1,88 @@
+#include "config/form_frame.h"
+
+#include "config/settings.h"
+#include "platform/screen/graphics_plane.h"
+#include "platform/screen/text_screen.h"
+#include "ui/message_box.h"
+
+namespace kiro {
+
+namespace {
+
+// The plane's colours of the function-key row (program palette): the strip
+// of an empty row, the button faces and their borders. In monochrome mode
+// the faces stay black so that the white labels on them can be read.
+constexpr std::uint8_t stripColour = 3;
+constexpr std::uint8_t buttonColour = 8;
+constexpr std::uint8_t buttonBorder = 7;
+
+// The strip of the function-key row: the bottom 21 pixel rows of the plane
+// ((0, 379) to (639, 399) on 25 rows).
+constexpr int stripHeight = 21;
+
+}  // namespace
+
+bool isConfirmKey(KeyCode k) { return k == KeyF10 || k == KeyF9; }
+
+bool confirmPressed() { return exitPressed()[ExitKey::F10] || exitPressed()[ExitKey::F9]; }
+
+FormExits::FormExits(std::initializer_list<ExitKey> keys) : before_(exitEnabled()) {
+  exitEnabled().setOnly(keys);
+  if (exitEnabled()[ExitKey::F10]) exitEnabled()[ExitKey::F9] = 1;
+}
+
+FormExits::~FormExits() { exitEnabled() = before_; }
+
+PlaneSnapshot::PlaneSnapshot() : height_(graphics().height()) {
+  const GraphicsPlane& g = graphics();
+  pixels_.resize(static_cast<std::size_t>(height_) * graphicsWidth);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < graphicsWidth; ++x) pixels_[static_cast<std::size_t>(y) * graphicsWidth + x] = g.pixel(x, y);
+}
+
+PlaneSnapshot::~PlaneSnapshot() {
+  GraphicsPlane& g = graphics();
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < graphicsWidth; ++x) g.setPixel(x, y, pixels_[static_cast<std::size_t>(y) * graphicsWidth + x]);
+}
+
+FormScreen::FormScreen(const char* title) {
+  TextScreen& s = textScreen();
+  if (!s.saveScreen()) return;
+  open_ = true;
+  s.clearScreen();
+  s.putText(2, 1, settings().textAttr, title);
+  showEndKeyRow();
+}
+
+FormScreen::~FormScreen() {
+  if (open_) textScreen().restoreScreen();
+}
+
+void blankKeyRow() {
+  GraphicsPlane& g = graphics();
+  const int bottom = g.height() - 1;
+  g.fillBox(0, bottom - stripHeight + 1, graphicsWidth - 1, bottom, stripColour, stripColour);
+  clearKeyLabelRow();
+}
+
+void showEndKeyRow() {
+  const bool mono = optionOn(option::monochrome);
+  graphics().drawButtonRow(0, mono ? 0 : buttonColour, buttonBorder);
+  drawKeyLabelRow(widgetStyle(), formEndLabels);
+}
+
+int rowsOverKeyRow(int bottom) {
+  const int over = bottom - (keyLabelRow() - 1);
+  return over > 0 ? over : 0;
+}
+
+void saveSettingsFromForm() {
+  Status st = saveSettingsAsking();
+  if (st) return;
+  const ErrorCode code = st.error().code;
+  if (code == ErrorCode::AccessDenied || code == ErrorCode::BadInput) settings().skipShown = true;
+  showMessageBox(widgetStyle(), settingsSaveNotice(st.error()));
+}
+
+}  // namespace kiro
