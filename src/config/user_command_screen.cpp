@@ -1,0 +1,116 @@
+#include "config/user_command_screen.h"
+
+#include "config/config_texts.h"
+#include "config/form_frame.h"
+#include "config/settings.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/line_editor.h"
+#include "platform/screen/graphics_plane.h"
+#include "platform/screen/text_screen.h"
+
+namespace kiro {
+
+namespace {
+
+constexpr int commandCount = static_cast<int>(cfg::userCommandCount);
+constexpr int perColumn = commandCount / 2;  // A to M on the left, N to Z on the right
+
+constexpr int rowOf(int i) { return 4 + i % perColumn; }
+constexpr int commandColumn(int i) { return i < perColumn ? 8 : 45; }
+
+// The hint window, moved up on short screens.
+constexpr int hintTop = 18, hintBottom = 21;
+
+class UserCommandForm {
+ public:
+  UserCommandForm() : work_(settings().config), shift_(rowsOverKeyRow(hintBottom)) {}
+
+  void run() {
+    drawCommands();
+    openHint();
+    FormExits exits{ExitKey::Esc, ExitKey::Up, ExitKey::Down, ExitKey::F10};
+    int i = 0;
+    for (;;) {
+      const EditField f{static_cast<std::uint8_t>(rowOf(i)), static_cast<std::uint8_t>(commandColumn(i)), AttrWhite,
+                        cfg::userCommandWidth - 1};
+      editLine(f, work_.userCommands[i], 0, CursorStart::AtEnd);
+      const ExitKeyTable& pressed = exitPressed();
+      if (pressed[ExitKey::Esc]) return;
+      if (pressed[ExitKey::Up]) {
+        // Before A comes Z, before N comes M.
+        i = (i + commandCount - 1) % commandCount;
+        continue;
+      }
+      if (!confirmPressed()) {
+        i = (i + 1) % commandCount;  // RETURN and DOWN: after M comes N, after Z A again
+        continue;
+      }
+      if (confirm()) return;
+      writeHint();
+      i = 0;
+    }
+  }
+
+ private:
+  void drawCommands() {
+    TextScreen& s = textScreen();
+    GraphicsPlane& g = graphics();
+    g.fillBox(32, 64, 56, 272, 4, 7);
+    g.fillBox(328, 64, 352, 272, 4, 7);
+    g.fillBox(56, 64, 312, 272, 1, 7);
+    g.fillBox(352, 64, 608, 272, 1, 7);
+    for (int y = 80; y <= 256; y += 16) {
+      g.drawLine(32, y, 312, y, 7);
+      g.drawLine(328, y, 608, y, 7);
+    }
+    for (int i = 0; i < commandCount; ++i) {
+      const char letter[2] = {static_cast<char>('A' + i), 0};
+      s.putText(rowOf(i), i < perColumn ? 5 : 42, settings().textAttr, letter);
+      s.putText(rowOf(i), commandColumn(i), AttrWhite, work_.userCommands[i]);
+    }
+  }
+
+  void openHint() {
+    hint_ = textScreen().openWindow(WindowRect{15, static_cast<std::uint8_t>(hintTop - shift_), 64,
+                                               static_cast<std::uint8_t>(hintBottom - shift_), settings().accentAttr});
+    writeHint();
+  }
+
+  void writeHint() {
+    TextScreen& s = textScreen();
+    clearHintLines();
+    s.putText(19 - shift_, 17, settings().textAttr, config_text::userHint);
+    s.putText(20 - shift_, 17, settings().textAttr, config_text::moveHint);
+  }
+
+  void clearHintLines() {
+    textScreen().clearCells(19 - shift_, 17, 45, AttrWhite);
+    textScreen().clearCells(20 - shift_, 17, 45, AttrWhite);
+  }
+
+  // The question in the hint window; true when the commands were taken.
+  bool confirm() {
+    beepUnlessOff();
+    clearHintLines();
+    textScreen().putText(19 - shift_, 17, settings().textAttr, config_text::confirmQuestion);
+    if (!askYesNo(19 - shift_, 57, settings().textAttr)) return false;
+    // The commands are stored with the rest of the record when the log
+    // session ends.
+    settings().config = work_;
+    return true;
+  }
+
+  ConfigRecord work_;
+  int shift_;
+  WindowSave hint_;
+};
+
+}  // namespace
+
+void userCommandScreen() {
+  FormScreen form(config_text::userTitle);
+  if (!form) return;
+  UserCommandForm().run();
+}
+
+}  // namespace kiro

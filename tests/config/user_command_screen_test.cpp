@@ -1,0 +1,63 @@
+#include "config/user_command_screen.h"
+
+#include <cstring>
+
+#include "form_fixture.h"
+
+namespace kiro::test {
+namespace {
+
+class UserCommandScreen : public FormTest {};
+
+TEST_F(UserCommandScreen, TheLettersWrapAroundAndYesTakesTheCommandsWithoutWritingTheFile) {
+  const std::string before = cfgFile();
+  // UP from A goes to Z, DOWN from Z to A, DOWN from M to N.
+  keys.key(KeyUp).text("z cmd").key(KeyDown).text("a cmd");
+  for (int i = 0; i < 12; ++i) keys.key(KeyDown);
+  keys.text("m cmd\r").text("n cmd").key(KeyUp).text("!").key(KeyF10).text("y");
+  userCommandScreen();
+  const ConfigRecord& c = settings().config;
+  EXPECT_STREQ(c.userCommands[0], "a cmd");
+  EXPECT_STREQ(c.userCommands[12], "m cmd!");
+  EXPECT_STREQ(c.userCommands[13], "n cmd");
+  EXPECT_STREQ(c.userCommands[25], "z cmd");
+  EXPECT_EQ(cfgFile(), before);
+  // They reach KIRO.CFG with the end of the log session.
+  ASSERT_TRUE(finishLogSession(dir.file("x.log")));
+  EXPECT_EQ(cfgFile().substr(cfg::userCommands + 12 * cfg::userCommandWidth, 7), std::string("m cmd!\0", 7));
+
+  ASSERT_FALSE(frames.empty());
+  const Frame& first = frames.front();
+  EXPECT_EQ(first.rows[2], " ユーザ・コマンド定義");
+  EXPECT_EQ(first.rows[4], "     A                                    N");
+  EXPECT_EQ(first.rows[16], "     M                                    Z");
+  EXPECT_EQ(first.rows[19], "               │ GRPH + 英字で起動するコマンドを設定して下さい  │");
+  EXPECT_EQ(first.rows[20], "               │ ↑↓ = 項目移動 / F10 = 登録 / ESC = 中止      │");
+  EXPECT_EQ(first.rows[24], std::string(64, ' ') + "End    End");
+  EXPECT_NE(frameWith(19, "               │ この設定内容で登録します( Y or N ) --> [Y]     │"), nullptr);
+}
+
+TEST_F(UserCommandScreen, F9ConfirmsAndNoOrEscKeepsTheRecord) {
+  struct Case {
+    const char* name;
+    std::vector<KeyCode> afterTyping;
+    const char* answer;
+    const char* commandA;
+  } cases[] = {
+      {"f9, yes", {KeyF9}, "y", "ls"},
+      {"f10, no, ESC", {KeyF10}, "n", ""},
+      {"ESC", {KeyEsc}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(settings().config.userCommands, 0, sizeof settings().config.userCommands);
+    keys.text("ls");
+    for (KeyCode k : c.afterTyping) keys.key(k);
+    keys.text(c.answer).whenExhausted(KeyEsc);
+    userCommandScreen();
+    EXPECT_STREQ(settings().config.userCommands[0], c.commandA);
+  }
+}
+
+}  // namespace
+}  // namespace kiro::test
