@@ -2,6 +2,9 @@
 
 #include "browser/browser_texts.h"
 #include "browser/list_search.h"
+#include "config/config_file_screen.h"
+#include "config/option_screen.h"
+#include "config/user_command_screen.h"
 #include "platform/input/keyboard.h"
 
 namespace kiro {
@@ -12,9 +15,16 @@ using N = ListNeed;
 using Row = CommandRow<TitleList, ListNeed>;
 
 // The commands that come with later work (copy and cut, the commands and
-// user commands, the settings screens):
+// user commands):
 // their keys do nothing yet, past their needs.
 CommandOutcome notBuilt(TitleList&) { return CommandOutcome::stay(); }
+
+// The configuration screens restore the list they covered.
+template <void (*Screen)()>
+CommandOutcome settingsScreen(TitleList&) {
+  Screen();
+  return CommandOutcome::stay();
+}
 
 // GRPH + letter: the user command of that letter, run on the cursor title;
 // not built yet, so the letter is dropped.
@@ -59,9 +69,9 @@ constexpr Row rows[] = {
     {KeyF8, N::Nothing, {}, member<&TitleList::mode>},
     {KeyF9, N::Normal, {}, member<&TitleList::normal>},
     {KeyF10, N::Nothing, {}, member<&TitleList::quit>},
-    {KeyShiftF1, N::Nothing, {}, notBuilt},  // the start-up options screen
-    {KeyShiftF2, N::Nothing, {}, notBuilt},  // the KIRO.CFG screen
-    {KeyShiftF3, N::Nothing, {}, notBuilt},  // the user-command screen
+    {KeyShiftF1, N::Nothing, {}, settingsScreen<startupOptionsScreen>},
+    {KeyShiftF2, N::Nothing, {}, settingsScreen<configFileScreen>},
+    {KeyShiftF3, N::Nothing, {}, settingsScreen<userCommandScreen>},
     {KeyShiftF4, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
     {KeyShiftF5, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
     {KeyShiftF6, N::Titles, {}, narrowByBoard},

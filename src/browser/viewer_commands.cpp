@@ -2,6 +2,8 @@
 
 #include "browser/viewer_print.h"
 #include "browser/viewer_search.h"
+#include "config/id_book_window.h"
+#include "logindex/title_store.h"
 #include "platform/input/keyboard.h"
 
 namespace kiro {
@@ -11,8 +13,15 @@ namespace {
 using N = ViewerNeed;
 using Row = CommandRow<MessageViewer, ViewerNeed>;
 
-// The commands that come with later work (the ID book, the decoder, the
-// editor): their keys do nothing yet.
+// f7: the ID book on the message's writer; the window restores what it
+// covered.
+CommandOutcome idBook(MessageViewer& v) {
+  idBookWindow(v.store().recordAt(v.index()));
+  return CommandOutcome::stay();
+}
+
+// The commands that come with later work (the decoder, the editor): their
+// keys do nothing yet.
 CommandOutcome notBuilt(MessageViewer&) { return CommandOutcome::stay(); }
 
 // GRPH + letter: the user command of that letter, run on the message shown;
@@ -42,7 +51,7 @@ constexpr Row rows[] = {
     {KeyReturn, N::Nothing, {}, member<&MessageViewer::leave>},
     {KeyShiftReturn, N::Nothing, {}, notBuilt},  // the editor on a quoted response
     {KeyHelp, N::Nothing, {}, member<&MessageViewer::help>},
-    {KeyF7, N::AuthorId, {}, notBuilt},  // the ID book on the author
+    {KeyF7, N::AuthorId, {}, idBook},
     {KeyF8, N::Nothing, {}, notBuilt},   // the ish decoder
     {KeyF9, N::Nothing, {}, printShownMessage},
     {KeyF10, N::Nothing, {}, member<&MessageViewer::quit>},
