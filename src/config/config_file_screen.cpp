@@ -10,6 +10,7 @@
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
 #include "ui/help_window.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -136,7 +137,7 @@ class ConfigForm {
   bool confirm() {
     TextScreen& s = textScreen();
     const Settings& st = settings();
-    const int shift = rowsOverKeyRow(confirmBottom);
+    const int shift = -windowRowShift(confirmTop, confirmBottom);
     beepUnlessOff();
     WindowSave w = s.openWindow(WindowRect{17, static_cast<std::uint8_t>(confirmTop - shift), 62,
                                            static_cast<std::uint8_t>(confirmBottom - shift), st.accentAttr});

@@ -72,11 +72,6 @@ void showEndKeyRow() {
   drawKeyLabelRow(widgetStyle(), formEndLabels);
 }
 
-int rowsOverKeyRow(int bottom) {
-  const int over = bottom - (keyLabelRow() - 1);
-  return over > 0 ? over : 0;
-}
-
 void saveSettingsFromForm() {
   Status st = saveSettingsAsking();
   if (st) return;

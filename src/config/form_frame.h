@@ -79,10 +79,6 @@ void blankKeyRow();
 // The function-key row with its buttons and the End labels.
 void showEndKeyRow();
 
-// How far a window ending at `bottom` moves up so that it ends above the
-// function-key row (on screens of fewer than 24 rows); 0 when it fits.
-int rowsOverKeyRow(int bottom);
-
 // Saves the settings after a form's "Y" (the critical-error question
 // offered), and shows the notice of a failed or skipped save. A skipped
 // save (read-only, not one record long) is then not told again at the end

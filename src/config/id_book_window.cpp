@@ -12,6 +12,7 @@
 #include "platform/input/line_editor.h"
 #include "platform/screen/text_screen.h"
 #include "ui/message_box.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -194,7 +195,7 @@ void idBookWindow(const TitleRecord& record) {
   PlaneSnapshot plane;
   // On a screen of fewer than 21 rows the window moves up to end above the
   // function-key row.
-  const int top = 6 - rowsOverKeyRow(6 + windowRows - 1);
+  const int top = 6 + windowRowShift(6, 6 + windowRows - 1);
   TextScreen& s = textScreen();
   WindowSave w = s.openWindow(WindowRect{17, static_cast<std::uint8_t>(top), 62,
                                          static_cast<std::uint8_t>(top + windowRows - 1), settings().titleAttr});

@@ -8,6 +8,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -48,7 +49,7 @@ constexpr int hintTop = 19, hintBottom = 22;
 
 class OptionForm {
  public:
-  OptionForm() : work_(settings().config), shift_(rowsOverKeyRow(hintBottom)) {}
+  OptionForm() : work_(settings().config), shift_(-windowRowShift(hintTop, hintBottom)) {}
 
   void run() {
     drawRows();

@@ -7,6 +7,7 @@
 #include "platform/input/line_editor.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -23,7 +24,7 @@ constexpr int hintTop = 18, hintBottom = 21;
 
 class UserCommandForm {
  public:
-  UserCommandForm() : work_(settings().config), shift_(rowsOverKeyRow(hintBottom)) {}
+  UserCommandForm() : work_(settings().config), shift_(-windowRowShift(hintTop, hintBottom)) {}
 
   void run() {
     drawCommands();

@@ -171,6 +171,20 @@ TEST_F(IdBookWindow, AnEmptyIdOrAFailedWriteIsToldAndTheFormKept) {
   }
 }
 
+TEST_F(IdBookWindow, OnTwentyRowsTheWindowEndsAboveTheKeyRow) {
+  openBook();
+  setScreenRows(20);
+  keys.key(KeyEsc).text("n");
+  idBookWindow(taro);
+  ASSERT_FALSE(frames.empty());
+  const Frame& f = frames.front();
+  EXPECT_NE(f.rows[5].find("<< Ｉ  Ｄ  管  理 >>"), std::string::npos);
+  EXPECT_EQ(f.rows[7], inWindow("PC-VAN ID : PCS00001"));
+  EXPECT_EQ(f.rows[17], hint);
+  EXPECT_EQ(f.rows[18].substr(0, 20), std::string(17, ' ') + "╰");
+  EXPECT_NE(frameWith(17, question), nullptr);
+}
+
 TEST_F(IdBookWindow, OnlyMessagesWithAWriterOpenIt) {
   openBook();
   textScreen().putText(8, 0, 0xE1, "viewer");
