@@ -327,14 +327,20 @@ TEST_F(TitleBrowserTest, QuitFromTheViewerLeavesTheList) {
 TEST_F(TitleBrowserTest, TabShowsTheShiftLabelsAndShiftsTheNextKey) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(2);
-  watchFor("Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment");
-  // TAB then f1 is SHIFT+f1 (Option), not the Filer; f10 with SHIFT held
-  // is SHIFT+f10.
-  keys.keys({KeyTab, KeyF1});
+  bool sawOptions = false;
+  display.onPresent = [this, &sawOptions](const HeadlessDisplay& d) {
+    seen = seen || d.contains("Option Config  User  Title   Tag       Boad   Key     ID    Date  Coment");
+    sawOptions = sawOptions || d.contains("起動オプション設定");
+  };
+  // TAB then f1 is SHIFT+f1 (Option), not the Filer: the option screen,
+  // which ESC leaves; f10 with SHIFT held is SHIFT+f10.
+  keys.keys({KeyTab, KeyF1, KeyEsc});
   keys.key(KeyF10, ShiftHeld).release();  // SHIFT+f10 (Coment), not Quit
   keys.key(KeyF10);
   const BrowserOutcome out = run();
+  display.onPresent = nullptr;
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(sawOptions);
   EXPECT_EQ(out.continuation, Continuation::Quit);
   EXPECT_EQ(keys.remaining(), 0u);
   display.capture();
