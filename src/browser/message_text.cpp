@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/sjis_text.h"
 #include "logindex/message_lines.h"
@@ -24,36 +26,13 @@ constexpr std::uint32_t reserveBytes = 80;
 constexpr std::uint32_t unwrappedLimit = 79;
 constexpr std::uint32_t pieceLength = 77;
 
-class TextBuilder {
+// Where display lines go: the viewer's fixed buffer, or a list without a
+// limit. add and appendToLast return false when there is no room.
+class LineStore {
  public:
-  explicit TextBuilder(MessageText& t) : t_(t) {
-    t_.lineCount = 0;
-    t_.usedBytes = 0;
-  }
-
-  // Stores a display line; false (nothing stored) when it would leave fewer
-  // than reserveBytes free.
-  bool add(std::string_view s) {
-    if (t_.usedBytes + s.size() + 1 + reserveBytes > messageTextSize) return false;
-    store(s);
-    return true;
-  }
-  void store(std::string_view s) {
-    t_.lineOffsets[t_.lineCount++] = static_cast<std::uint16_t>(t_.usedBytes);
-    std::memcpy(t_.bytes.data() + t_.usedBytes, s.data(), s.size());
-    t_.usedBytes += static_cast<std::uint32_t>(s.size());
-    t_.bytes[t_.usedBytes++] = '\0';
-  }
-
+  virtual bool add(std::string_view s) = 0;
   // Appends to the last display line (the notice pages the service split).
-  bool appendToLast(std::string_view s) {
-    if (t_.lineCount == 0) return add(s);
-    if (t_.usedBytes + s.size() + reserveBytes > messageTextSize) return false;
-    std::memcpy(t_.bytes.data() + t_.usedBytes - 1, s.data(), s.size());
-    t_.usedBytes += static_cast<std::uint32_t>(s.size());
-    t_.bytes[t_.usedBytes - 1] = '\0';
-    return true;
-  }
+  virtual bool appendToLast(std::string_view s) = 0;
 
   // A log line of a board message, mail or library entry: one display line,
   // or pieces of 77 bytes when it is longer than 79. A double-byte
@@ -70,12 +49,8 @@ class TextBuilder {
     return true;
   }
 
-  // The reserve kept behind every line is what the end line and the end
-  // mark take.
-  void finish() {
-    store(endOfMessageLine);
-    t_.bytes[t_.usedBytes++] = 0x1A;
-  }
+ protected:
+  ~LineStore() = default;
 
  private:
   // Whether the byte at `at` starts a double-byte character, counting
@@ -85,16 +60,69 @@ class TextBuilder {
     while (i < at) i += isLeadByte(s[i]) ? 2 : 1;
     return i == at && isLeadByte(s[at]);
   }
+};
 
+class TextBuilder : public LineStore {
+ public:
+  explicit TextBuilder(MessageText& t) : t_(t) {
+    t_.lineCount = 0;
+    t_.usedBytes = 0;
+  }
+
+  // Stores a display line; false (nothing stored) when it would leave fewer
+  // than reserveBytes free.
+  bool add(std::string_view s) override {
+    if (t_.usedBytes + s.size() + 1 + reserveBytes > messageTextSize) return false;
+    store(s);
+    return true;
+  }
+  void store(std::string_view s) {
+    t_.lineOffsets[t_.lineCount++] = static_cast<std::uint16_t>(t_.usedBytes);
+    std::memcpy(t_.bytes.data() + t_.usedBytes, s.data(), s.size());
+    t_.usedBytes += static_cast<std::uint32_t>(s.size());
+    t_.bytes[t_.usedBytes++] = '\0';
+  }
+
+  bool appendToLast(std::string_view s) override {
+    if (t_.lineCount == 0) return add(s);
+    if (t_.usedBytes + s.size() + reserveBytes > messageTextSize) return false;
+    std::memcpy(t_.bytes.data() + t_.usedBytes - 1, s.data(), s.size());
+    t_.usedBytes += static_cast<std::uint32_t>(s.size());
+    t_.bytes[t_.usedBytes - 1] = '\0';
+    return true;
+  }
+
+  // The reserve kept behind every line is what the end line and the end
+  // mark take.
+  void finish() {
+    store(endOfMessageLine);
+    t_.bytes[t_.usedBytes++] = 0x1A;
+  }
+
+ private:
   MessageText& t_;
 };
 
-}  // namespace
+class LineList : public LineStore {
+ public:
+  explicit LineList(std::vector<std::string>& lines) : lines_(lines) {}
+  bool add(std::string_view s) override {
+    lines_.emplace_back(s);
+    return true;
+  }
+  bool appendToLast(std::string_view s) override {
+    if (lines_.empty()) return add(s);
+    lines_.back().append(s);
+    return true;
+  }
 
-MessageText& messageText() { return text; }
+ private:
+  std::vector<std::string>& lines_;
+};
 
-void loadMessage(MessageLines& walk) {
-  TextBuilder b(text);
+// The display lines of the walk into `store` until it is full; the header
+// line into `header` (when given) for the kinds that have one.
+void fillLines(MessageLines& walk, LineStore& store, char* header) {
   // Board messages, library files and entries, product news and mail are
   // wrapped to the screen; notices and software lists are stored whole.
   const LineKind kind = walk.kind();
@@ -104,24 +132,41 @@ void loadMessage(MessageLines& walk) {
   while (room && walk.next(l)) {
     switch (l.role) {
       case LineRole::Header:
-        if (wrapped) {
+        if (wrapped && header) {
           const std::string_view h = l.text().substr(0, headerLineSize - 1);
-          std::memcpy(text.headerLine, h.data(), h.size());
-          text.headerLine[h.size()] = '\0';
+          std::memcpy(header, h.data(), h.size());
+          header[h.size()] = '\0';
         }
         break;
       case LineRole::Title:
       case LineRole::Text:
         if (wrapped)
-          room = b.addWrapped(l.text());
+          room = store.addWrapped(l.text());
         else
-          room = l.joinsPrevious ? b.appendToLast(l.text()) : b.add(l.text());
+          room = l.joinsPrevious ? store.appendToLast(l.text()) : store.add(l.text());
         break;
       default:
         break;  // the service's paging lines, the lead, the line that ends the message
     }
   }
+}
+
+}  // namespace
+
+MessageText& messageText() { return text; }
+
+void loadMessage(MessageLines& walk) {
+  TextBuilder b(text);
+  fillLines(walk, b, text.headerLine);
   b.finish();
+}
+
+std::vector<std::string> displayLinesOf(MessageLines& walk) {
+  std::vector<std::string> lines;
+  LineList list(lines);
+  fillLines(walk, list, nullptr);
+  lines.emplace_back(endOfMessageLine);
+  return lines;
 }
 
 void readMessage(LogReader& reader, const TitleRecord& record) {

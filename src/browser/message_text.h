@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kiro {
 
@@ -45,6 +47,11 @@ inline const char* headerLine() { return messageText().headerLine; }
 // the walk ends the text, and a message longer than the buffer is cut so
 // the end line always fits.
 void loadMessage(MessageLines& walk);
+
+// The same display lines without the buffer's limit, the end line last:
+// the whole message, however long, for the ish decoder and the response
+// quote.
+std::vector<std::string> displayLinesOf(MessageLines& walk);
 
 // The whole read of one message, as the viewer does it on opening: walks
 // `record` from its first line through `reader` and loads it; headerLine

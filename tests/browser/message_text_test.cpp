@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/message_text.h"
+#include "logindex/message_lines.h"
 #include "browser_fixture.h"
 
 namespace kiro::test {
@@ -209,6 +210,36 @@ TEST(MessageText, TheEndOfTheFileEndsTheText) {
 
 namespace kiro::test {
 namespace {
+
+// The lines without the buffer's limit: the same lines as the viewer
+// shows, and a message past the buffer whole rather than cut.
+TEST(MessageText, DisplayLinesWithoutALimit) {
+  LogFixture log;
+  std::vector<std::string> body;
+  for (int k = 0; k < 600; ++k) body.push_back("line " + std::to_string(k) + std::string(80, 'x'));
+  const std::uint32_t big = log.board(1, "big", body);
+  log.line("＊プロファイルを修正しますか");
+  const std::uint32_t notice = log.record(LineKind::Notice, "お知らせ");
+  log.line("part one ");
+  log.line("リターンキーを押して下さい");
+  log.line("");
+  log.line("continued");
+  log.line("お知らせを表示しますか (Y/N)");
+  log.open();
+
+  readMessage(log.reader, log.store.recordAt(big));
+  const std::uint32_t shown = messageText().lineCount;
+  MessageLines walk(log.reader, log.store.recordAt(big));
+  const std::vector<std::string> all = displayLinesOf(walk);
+  ASSERT_EQ(all.size(), 2 + 2 * body.size() + 1);  // each body line wraps into two pieces
+  EXPECT_LT(shown, all.size());                     // the buffer had to cut it
+  for (std::uint32_t k = 0; k + 1 < shown; ++k) EXPECT_EQ(all[k], messageText().line(k));
+  EXPECT_EQ(all[all.size() - 3], sjis("line 599" + std::string(69, 'x')));
+  EXPECT_EQ(all.back(), endOfMessageLine);
+
+  MessageLines noticeWalk(log.reader, log.store.recordAt(notice));
+  EXPECT_EQ(displayLinesOf(noticeWalk), (std::vector<std::string>{"part one continued", endOfMessageLine}));
+}
 
 TEST(MessageText, OpeningAMessageReadsItsPartOfTheLogOnce) {
   LogFixture log;
