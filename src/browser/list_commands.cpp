@@ -1,11 +1,11 @@
 #include "browser/list_commands.h"
 
 #include "browser/browser_texts.h"
+#include "browser/child_commands.h"
 #include "browser/list_search.h"
 #include "config/config_file_screen.h"
 #include "config/option_screen.h"
 #include "config/user_command_screen.h"
-#include "platform/input/keyboard.h"
 
 namespace kiro {
 
@@ -14,26 +14,14 @@ namespace {
 using N = ListNeed;
 using Row = CommandRow<TitleList, ListNeed>;
 
-// The commands that come with later work (copy and cut, the commands and
-// user commands):
-// their keys do nothing yet, past their needs.
+// The commands that come with later work (copy and cut): their keys do
+// nothing yet, past their needs.
 CommandOutcome notBuilt(TitleList&) { return CommandOutcome::stay(); }
 
 // The configuration screens restore the list they covered.
 template <void (*Screen)()>
 CommandOutcome settingsScreen(TitleList&) {
   Screen();
-  return CommandOutcome::stay();
-}
-
-// GRPH + letter: the user command of that letter, run on the cursor title;
-// not built yet, so the letter is dropped.
-CommandOutcome userCommand(TitleList&, char) { return CommandOutcome::stay(); }
-
-// F12: the list of user commands to choose from; not built yet, so GRPH is
-// let go and the next key comes as it is.
-CommandOutcome userCommandList(TitleList&) {
-  dropGrphLatch();
   return CommandOutcome::stay();
 }
 
@@ -60,7 +48,7 @@ constexpr Row rows[] = {
     {KeyHelp, N::Nothing, {}, member<&TitleList::help>},
     {KeyEsc, N::Nothing, {}, member<&TitleList::quit>},
     {KeyF1, N::Nothing, {}, member<&TitleList::filer>},
-    {KeyF2, N::Nothing, {}, notBuilt},  // Exec: a command line for the shell
+    {KeyF2, N::Nothing, {}, execFromList},
     {KeyF3, N::Marks, noCopyMarks, notBuilt},
     {KeyF4, N::Marks, noCutMarks, notBuilt},
     {KeyF5, N::Marks, noDeleteMarks, member<&TitleList::deleteMarkedTitles>},
@@ -81,7 +69,7 @@ constexpr Row rows[] = {
     {KeyShiftF10, N::Titles, {}, narrowByThread},
 };
 
-constexpr ListCommandTable table = {rows, userCommand, userCommandList};
+constexpr ListCommandTable table = {rows, userCommandFromList, userCommandListFromList};
 
 }  // namespace
 

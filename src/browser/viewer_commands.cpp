@@ -1,10 +1,10 @@
 #include "browser/viewer_commands.h"
 
+#include "browser/child_commands.h"
 #include "browser/viewer_print.h"
 #include "browser/viewer_search.h"
 #include "config/id_book_window.h"
 #include "logindex/title_store.h"
-#include "platform/input/keyboard.h"
 
 namespace kiro {
 
@@ -17,21 +17,6 @@ using Row = CommandRow<MessageViewer, ViewerNeed>;
 // covered.
 CommandOutcome idBook(MessageViewer& v) {
   idBookWindow(v.store().recordAt(v.index()));
-  return CommandOutcome::stay();
-}
-
-// The commands that come with later work (the decoder, the editor): their
-// keys do nothing yet.
-CommandOutcome notBuilt(MessageViewer&) { return CommandOutcome::stay(); }
-
-// GRPH + letter: the user command of that letter, run on the message shown;
-// not built yet, so the letter is dropped.
-CommandOutcome userCommand(MessageViewer&, char) { return CommandOutcome::stay(); }
-
-// F12: the list of user commands to choose from; not built yet, so GRPH is
-// let go and the next key comes as it is.
-CommandOutcome userCommandList(MessageViewer&) {
-  dropGrphLatch();
   return CommandOutcome::stay();
 }
 
@@ -49,10 +34,10 @@ constexpr Row rows[] = {
     {KeyDel, N::Nothing, {}, member<&MessageViewer::markDeleted>},
     {KeyEsc, N::Nothing, {}, member<&MessageViewer::leave>},
     {KeyReturn, N::Nothing, {}, member<&MessageViewer::leave>},
-    {KeyShiftReturn, N::Nothing, {}, notBuilt},  // the editor on a quoted response
+    {KeyShiftReturn, N::Nothing, {}, editResponse},
     {KeyHelp, N::Nothing, {}, member<&MessageViewer::help>},
     {KeyF7, N::AuthorId, {}, idBook},
-    {KeyF8, N::Nothing, {}, notBuilt},   // the ish decoder
+    {KeyF8, N::Nothing, {}, decodeShownIsh},
     {KeyF9, N::Nothing, {}, printShownMessage},
     {KeyF10, N::Nothing, {}, member<&MessageViewer::quit>},
     {KeyShiftF6, N::Nothing, {}, jumpFromViewer},
@@ -64,7 +49,7 @@ constexpr Row rows[] = {
     {KeyShiftUp, N::Nothing, {}, findPreviousFromViewer},
 };
 
-constexpr ViewerCommandTable table = {rows, userCommand, userCommandList};
+constexpr ViewerCommandTable table = {rows, userCommandFromViewer, userCommandListFromViewer};
 
 }  // namespace
 

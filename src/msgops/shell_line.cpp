@@ -78,7 +78,9 @@ void ShellLine::appendValue(std::string_view value) {
 
 void ShellLine::appendDigits(std::string_view digits) {
   prepareForValue();
-  emitAtLevel(levels_.size() - 1, std::string(digits));
+  const Frame& f = levels_.back().frames.back();
+  const bool bare = f.arithmetic && f.quote == Quote::None && !f.comment;
+  emitAtLevel(levels_.size() - 1, bare ? std::string(digits) : innermostForm(digits));
 }
 
 std::string ShellLine::line() const {
@@ -161,6 +163,8 @@ void ShellLine::feedAt(std::size_t i, char c) {
   Frame& f = level.frames.back();
   bool afterDollar = f.dollar;
   f.dollar = false;
+  const bool justOpened = f.opened;
+  f.opened = false;
   if (f.comment) {
     if (c == '\n') {
       f.comment = false;
@@ -187,7 +191,7 @@ void ShellLine::feedAt(std::size_t i, char c) {
       bq.insideDouble = true;
       levels_.push_back(bq);
     } else if (c == '(' && afterDollar) {
-      level.frames.push_back(Frame{});
+      level.frames.push_back(Frame{.opened = true});
     } else if (c == '$') {
       f.dollar = true;
     }
@@ -218,9 +222,10 @@ void ShellLine::feedAt(std::size_t i, char c) {
       break;
     case '(':
       if (afterDollar) {
-        level.frames.push_back(Frame{});
+        level.frames.push_back(Frame{.opened = true});
         return;
       }
+      if (justOpened) f.arithmetic = true;
       ++f.parens;
       break;
     case ')':

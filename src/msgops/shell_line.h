@@ -31,9 +31,8 @@ class ShellLine {
   void appendText(std::string_view text);
   // A value, quoted for where it stands.
   void appendValue(std::string_view value);
-  // A value of digits alone, which no reading of the shell treats specially:
-  // written as it stands (so it also works inside $(( ... ))), with the
-  // same care for a backslash or '$' of the user's right before it.
+  // A value of digits alone: quoted as any value, but inside $(( ... )),
+  // where a quote is an error, written as it stands.
   void appendDigits(std::string_view digits);
   // The line so far.
   std::string line() const;
@@ -47,6 +46,8 @@ class ShellLine {
     bool comment = false;    // from an unquoted '#' at the start of a word to the line's end
     bool wordStart = true;   // the next byte starts a word
     bool dollar = false;     // after an unescaped '$'
+    bool opened = false;     // made by $( and nothing read in it yet
+    bool arithmetic = false; // $(( ... ))
     std::uint32_t parens = 0;
   };
   // One reading of the text: the whole line, or the text of a `...`, which

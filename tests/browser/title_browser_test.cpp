@@ -121,9 +121,10 @@ TEST_F(TitleBrowserTest, KeysTypedAheadAllCountButDoNotAnswerAQuestion) {
   EXPECT_EQ(keys.remaining(), 0u);
 }
 
-// The user commands are not built yet: GRPH + letter does nothing, and F12
-// lets the next key come as it is.
-TEST_F(TitleBrowserTest, GrphLettersAndTheGrphListDoNothingYet) {
+// GRPH + the letter of an empty user command runs nothing, and F12 with a
+// key right after it is GRPH held with that key: a letter is that user
+// command, another key comes as itself.
+TEST_F(TitleBrowserTest, EmptyUserCommandsRunNothingAndF12WithAKeyIsGrphWithIt) {
   settings().session.optionFlags = option::noQuitQuery;
   makeLog(3);
   keys.grph('d').grph('x');

@@ -41,7 +41,8 @@ TEST(CommandMacros, ExpandsEachValueQuotedForWhereItStands) {
       {"outside quotes", "wc $F", "wc '/logs/a b'\\''$(touch PWNED).log'"},
       {"inside double quotes", "wc \"$F\"", "wc \"/logs/a b'\\$(touch PWNED).log\""},
       {"inside single quotes", "wc '$F'", "wc '/logs/a b'\\''$(touch PWNED).log'"},
-      {"line number bare, also in arithmetic", "echo $$((  $L+1 ))", "echo $((  42+1 ))"},
+      {"line number quoted, so no digit ends up an fd of a redirection", "echo $L>x", "echo '42'>x"},
+      {"line number bare in arithmetic", "echo $$(($L+1)) $$( ($L) )", "echo $((42+1)) $( ('42') )"},
       {"temporary directory without its slash", "ls $T/x", "ls '/tmp'/x"},
       {"$$ is a dollar", "echo $$HOME $$", "echo $HOME $"},
       {"a dollar before a value stays a dollar", "echo $$$F", "echo \\$'/logs/a b'\\''$(touch PWNED).log'"},
@@ -50,8 +51,8 @@ TEST(CommandMacros, ExpandsEachValueQuotedForWhereItStands) {
       {"inside $( ) inside double quotes", "echo \"$$(wc $F)\"", "echo \"$(wc '/logs/a b'\\''$(touch PWNED).log')\""},
       {"inside backquotes", "echo `wc $F`", "echo `wc '/logs/a b'\\\\''\\$(touch PWNED).log'`"},
       {"in a comment", "true # $F", "true # /logs/a b'$(touch PWNED).log"},
-      {"a # inside a word starts no comment", "a#$L", "a#42"},
-      {"Shift JIS text to UTF-8", test::sjis("echo 表示 $L"), "echo 表示 42"},
+      {"a # inside a word starts no comment", "a#$L", "a#'42'"},
+      {"Shift JIS text to UTF-8", test::sjis("echo 表示 $L"), "echo 表示 '42'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +113,7 @@ TEST(CommandMacros, HostileValuesArriveWholeAndNeverRun) {
       {"inside backquotes", "printf %s \"`printf %s \"$F\"`\" > out", hostile},
       {"inside backquotes, quoted with \\\"", "printf %s \"`printf %s \\\"$F\\\"`\" > out", hostile},
       {"in a comment", "printf %s ok > out # $F", "ok"},
+      {"the line number before a redirection", "printf %s $L>out", "42"},
   };
   for (const std::string& shell : shellsHere()) {
     comspecPath() = shell;
