@@ -96,6 +96,16 @@ key x
 wait_for "$list_labels"
 [[ ! -s "$work/exit" ]] || fail "kiro ended"
 
+# An empty line: the interactive shell, left with exit, and no pause after.
+key F2
+wait_for 'コマンドを入力して下さい'
+key C-y Enter
+wait_for -n "$list_labels"
+key -l 'echo INSIDE; exit'
+key Enter
+wait_for "$list_labels"
+[[ "$(text_rows)" == "$list" ]] || fail "the list did not come back after the shell"
+
 # The viewer: Alt+A writes the message shown; the viewer comes back.
 key Down
 wait_for '\] +2/ +[0-9]+ Titles'
