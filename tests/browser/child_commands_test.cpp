@@ -14,6 +14,7 @@
 #include "browser/message_text.h"
 #include "browser/title_browser.h"
 #include "browser_fixture.h"
+#include "support/scoped_env.h"
 #include "config/log_session.h"
 #include "ish/ish_texts.h"
 #include "msgops/child_texts.h"
@@ -100,22 +101,6 @@ TEST(CommandText, WholeMessagesAsTheLogHoldsThemAndNoticesAsCopyWritesThem) {
   EXPECT_FALSE(none.writeContextMessage(*fd));
 }
 
-class EnvSet {
- public:
-  EnvSet(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvSet() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // The title list and the viewer over a small log, run in the log's
 // directory with /bin/sh, a private work directory and stub programs on
 // PATH; the log is named to break out of any quote.
@@ -181,7 +166,7 @@ class ChildKeysTest : public ScreenTest {
 
   LogFixture log;
   std::string oldDir, logPath;
-  std::optional<EnvSet> pathEnv;
+  std::optional<ScopedEnv> pathEnv;
   std::vector<std::vector<std::string>> frames;
 };
 

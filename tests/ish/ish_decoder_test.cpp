@@ -14,6 +14,7 @@
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
 #include "support/sjis_convert.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -65,22 +66,6 @@ TEST(IshName, ResultTexts) {
   EXPECT_STREQ(ishResultText(IshResult::Failed), ish_text::failed);
 }
 
-class EnvSet {
- public:
-  EnvSet(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvSet() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // A stub decoder on PATH: it records its argument, its directory, its
 // standard streams and the work file, then makes the announced file.
 class IshDecode : public ::testing::Test {
@@ -124,7 +109,7 @@ class IshDecode : public ::testing::Test {
 
   test::TempDir dir;
   std::string oldDir_;
-  std::optional<EnvSet> path_, log_;
+  std::optional<test::ScopedEnv> path_, log_;
 };
 
 TEST_F(IshDecode, TheDecoderRunsQuietlyInTheOutputDirectoryOnThePrivateWorkFile) {
@@ -155,7 +140,7 @@ TEST_F(IshDecode, AnEmptySettingMeansTheCurrentDirectoryAndKiroIshNamesTheDecode
 
   std::string other = dir.write("bin/other-decoder", "#!/bin/sh\necho other > NAMED.BIN\n");
   ::chmod(other.c_str(), 0755);
-  EnvSet named("KIRO_ISH", other);
+  test::ScopedEnv named("KIRO_ISH", other);
   EXPECT_EQ(decode({"<<< NAMED.BIN"}, ""), IshResult::Decoded);
   EXPECT_EQ(read("NAMED.BIN"), "other\n");
 }
@@ -182,7 +167,7 @@ TEST_F(IshDecode, FailuresLeaveNoWorkFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<EnvSet> env;
+    std::optional<test::ScopedEnv> env;
     if (c.env) env.emplace(c.env, c.envValue);
     ::unlink(dir.file("arg").c_str());
     EXPECT_EQ(decode(c.lines, dir.file("out"), c.complete), IshResult::Failed);

@@ -15,6 +15,7 @@
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
 #include "support/sjis_convert.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -32,23 +33,6 @@ TEST(ResponseText, SubjectQuotedLinesAndTheClosingDots) {
   EXPECT_EQ(responseText(std::nullopt, std::vector<std::string_view>{"x"}, std::string_view("> \0z", 4)),
             "RE:\r\n> x\r\n\r\n..\r\n");
 }
-
-class EnvSet {
- public:
-  EnvSet(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~EnvSet() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(EditorChoice, SettingThenVisualThenEditorThenVi) {
   struct Case {
@@ -68,7 +52,7 @@ TEST(EditorChoice, SettingThenVisualThenEditorThenVi) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EnvSet visual("VISUAL", c.visual), editor("EDITOR", c.editor);
+    test::ScopedEnv visual("VISUAL", c.visual), editor("EDITOR", c.editor);
     EXPECT_EQ(chooseEditor(c.field), c.chosen);
   }
   EXPECT_EQ(editorCommandLine("vi", "-rf x"), "vi './-rf x'");
@@ -112,7 +96,7 @@ class EditorLaunchTest : public ::testing::Test {
   test::TempDir dir;
   ScriptedKeySource keys;
   std::string oldDir_;
-  std::optional<EnvSet> path_, stubOut_;
+  std::optional<test::ScopedEnv> path_, stubOut_;
 };
 
 TEST_F(EditorLaunchTest, TheEditorGetsTheFileAfterTheTextIsAppended) {
