@@ -1,7 +1,6 @@
 #include "browser/message_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,37 +15,31 @@ namespace {
 
 MessageText text;
 
-// A line is stored only when at least this many bytes stay free behind it,
-// so that the end line, its NUL and the 0x1A always fit.
-constexpr std::uint32_t reserveBytes = 80;
-
 // A display line is at most this long before it is wrapped, and wrapped
 // pieces are this long (78 when a double-byte character starts at the last
 // byte).
 constexpr std::uint32_t unwrappedLimit = 79;
 constexpr std::uint32_t pieceLength = 77;
 
-// Where display lines go: the viewer's fixed buffer, or a list without a
-// limit. add and appendToLast return false when there is no room.
+// Where display lines go: the viewer's text, or a list of strings.
 class LineStore {
  public:
-  virtual bool add(std::string_view s) = 0;
+  virtual void add(std::string_view s) = 0;
   // Appends to the last display line (the notice pages the service split).
-  virtual bool appendToLast(std::string_view s) = 0;
+  virtual void appendToLast(std::string_view s) = 0;
 
   // A log line of a board message, mail or library entry: one display line,
   // or pieces of 77 bytes when it is longer than 79. A double-byte
   // character whose lead byte is the 77th byte stays whole (78 bytes).
-  bool addWrapped(std::string_view s) {
+  void addWrapped(std::string_view s) {
     if (s.size() <= unwrappedLimit) return add(s);
     std::size_t pos = 0;
     while (pos < s.size()) {
       std::size_t n = std::min<std::size_t>(pieceLength, s.size() - pos);
       if (n == pieceLength && pos + n < s.size() && leadAt(s, pos, pos + n - 1)) ++n;
-      if (!add(s.substr(pos, n))) return false;
+      add(s.substr(pos, n));
       pos += n;
     }
-    return true;
   }
 
  protected:
@@ -65,38 +58,30 @@ class LineStore {
 class TextBuilder : public LineStore {
  public:
   explicit TextBuilder(MessageText& t) : t_(t) {
+    t_.bytes.clear();
+    t_.lineOffsets.clear();
     t_.lineCount = 0;
     t_.usedBytes = 0;
   }
 
-  // Stores a display line; false (nothing stored) when it would leave fewer
-  // than reserveBytes free.
-  bool add(std::string_view s) override {
-    if (t_.usedBytes + s.size() + 1 + reserveBytes > messageTextSize) return false;
-    store(s);
-    return true;
-  }
-  void store(std::string_view s) {
-    t_.lineOffsets[t_.lineCount++] = static_cast<std::uint16_t>(t_.usedBytes);
-    std::memcpy(t_.bytes.data() + t_.usedBytes, s.data(), s.size());
-    t_.usedBytes += static_cast<std::uint32_t>(s.size());
-    t_.bytes[t_.usedBytes++] = '\0';
+  void add(std::string_view s) override {
+    t_.lineOffsets.push_back(static_cast<std::uint32_t>(t_.bytes.size()));
+    t_.bytes.insert(t_.bytes.end(), s.begin(), s.end());
+    t_.bytes.push_back('\0');
+    ++t_.lineCount;
   }
 
-  bool appendToLast(std::string_view s) override {
+  void appendToLast(std::string_view s) override {
     if (t_.lineCount == 0) return add(s);
-    if (t_.usedBytes + s.size() + reserveBytes > messageTextSize) return false;
-    std::memcpy(t_.bytes.data() + t_.usedBytes - 1, s.data(), s.size());
-    t_.usedBytes += static_cast<std::uint32_t>(s.size());
-    t_.bytes[t_.usedBytes - 1] = '\0';
-    return true;
+    t_.bytes.pop_back();
+    t_.bytes.insert(t_.bytes.end(), s.begin(), s.end());
+    t_.bytes.push_back('\0');
   }
 
-  // The reserve kept behind every line is what the end line and the end
-  // mark take.
   void finish() {
-    store(endOfMessageLine);
-    t_.bytes[t_.usedBytes++] = 0x1A;
+    add(endOfMessageLine);
+    t_.bytes.push_back(0x1A);
+    t_.usedBytes = static_cast<std::uint32_t>(t_.bytes.size());
   }
 
  private:
@@ -106,44 +91,37 @@ class TextBuilder : public LineStore {
 class LineList : public LineStore {
  public:
   explicit LineList(std::vector<std::string>& lines) : lines_(lines) {}
-  bool add(std::string_view s) override {
-    lines_.emplace_back(s);
-    return true;
-  }
-  bool appendToLast(std::string_view s) override {
+  void add(std::string_view s) override { lines_.emplace_back(s); }
+  void appendToLast(std::string_view s) override {
     if (lines_.empty()) return add(s);
     lines_.back().append(s);
-    return true;
   }
 
  private:
   std::vector<std::string>& lines_;
 };
 
-// The display lines of the walk into `store` until it is full; the header
-// line into `header` (when given) for the kinds that have one.
-void fillLines(MessageLines& walk, LineStore& store, char* header) {
+// The display lines of the walk into `store`; the header line into
+// `header` (when given) for the kinds that have one.
+void fillLines(MessageLines& walk, LineStore& store, std::string* header) {
   // Board messages, library files and entries, product news and mail are
   // wrapped to the screen; notices and software lists are stored whole.
   const LineKind kind = walk.kind();
   const bool wrapped = kind != LineKind::OslList && kind != LineKind::Notice;
   MessageLine l;
-  bool room = true;
-  while (room && walk.next(l)) {
+  while (walk.next(l)) {
     switch (l.role) {
       case LineRole::Header:
-        if (wrapped && header) {
-          const std::string_view h = l.text().substr(0, headerLineSize - 1);
-          std::memcpy(header, h.data(), h.size());
-          header[h.size()] = '\0';
-        }
+        if (wrapped && header) header->assign(l.text());
         break;
       case LineRole::Title:
       case LineRole::Text:
         if (wrapped)
-          room = store.addWrapped(l.text());
+          store.addWrapped(l.text());
+        else if (l.joinsPrevious)
+          store.appendToLast(l.text());
         else
-          room = l.joinsPrevious ? store.appendToLast(l.text()) : store.add(l.text());
+          store.add(l.text());
         break;
       default:
         break;  // the service's paging lines, the lead, the line that ends the message
@@ -157,7 +135,7 @@ MessageText& messageText() { return text; }
 
 void loadMessage(MessageLines& walk) {
   TextBuilder b(text);
-  fillLines(walk, b, text.headerLine);
+  fillLines(walk, b, &text.headerLine);
   b.finish();
 }
 
@@ -172,7 +150,7 @@ std::vector<std::string> displayLinesOf(MessageLines& walk) {
 void readMessage(LogReader& reader, const TitleRecord& record) {
   // A notice has no header line; a software list shows its titleLine
   // instead and leaves headerLine alone.
-  if (record.lineKind() != LineKind::OslList) text.headerLine[0] = '\0';
+  if (record.lineKind() != LineKind::OslList) text.headerLine.clear();
   MessageLines walk(reader, record);
   loadMessage(walk);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,22 +11,19 @@ class LogReader;
 class MessageLines;
 struct TitleRecord;
 
-inline constexpr std::size_t messageTextSize = 24000;
-inline constexpr std::size_t headerLineSize = 4097;  // a reader line without its CR LF, NUL included
-
 // The end line stored after the last display line of every message.
 inline constexpr char endOfMessageLine[] = "----- [ End Of Message ] -----";
 
 // The one message held in memory: its display lines, each NUL-terminated,
 // then the end line with its NUL, then the byte 0x1A. The ish decoder,
-// printing and the editor launch read it after the viewer loaded it.
+// printing and the editor launch read it after the viewer loaded it. It
+// grows with the message: a message of any length is held whole.
 struct MessageText {
-  std::array<char, messageTextSize> bytes{};
-  // Byte offset of each display line in `bytes`; the last is the end line.
-  std::array<std::uint16_t, messageTextSize> lineOffsets{};
-  std::uint32_t lineCount = 0;           // display lines, the end line included (32-bit: wide messages)
-  std::uint32_t usedBytes = 0;           // bytes in use, the 0x1A included
-  char headerLine[headerLineSize] = {};  // first log line without CR LF; "" for a Notice, unset for an OslList
+  std::vector<char> bytes;                // usedBytes bytes: the lines, the end line, the 0x1A
+  std::vector<std::uint32_t> lineOffsets;  // byte offset of each display line; the last is the end line
+  std::uint32_t lineCount = 0;            // display lines, the end line included
+  std::uint32_t usedBytes = 0;            // bytes in use, the 0x1A included
+  std::string headerLine;                 // first log line without its line end; "" for a Notice, unset for an OslList
 
   // Display line i (i < lineCount) as a NUL-terminated string.
   const char* line(std::uint32_t i) const { return bytes.data() + lineOffsets[i]; }
@@ -36,7 +32,7 @@ struct MessageText {
 // The one message text of the program.
 MessageText& messageText();
 inline std::uint32_t lineCount() { return messageText().lineCount; }
-inline const char* headerLine() { return messageText().headerLine; }
+inline const char* headerLine() { return messageText().headerLine.c_str(); }
 
 // Fills messageText from the lines `walk` hands out (display lines, end
 // line, 0x1A, lineCount; headerLine from the header line of the kinds that
@@ -44,13 +40,11 @@ inline const char* headerLine() { return messageText().headerLine; }
 // product news and mail wrapped at 77 bytes, those of notices and software
 // lists stored whole, a notice's text joined across its page prompts, the
 // service's counters, prompts and answers left out. Cannot fail: the end of
-// the walk ends the text, and a message longer than the buffer is cut so
-// the end line always fits.
+// the walk ends the text.
 void loadMessage(MessageLines& walk);
 
-// The same display lines without the buffer's limit, the end line last:
-// the whole message, however long, for the ish decoder and the response
-// quote.
+// The same display lines as a list of strings, the end line last, without
+// touching messageText: for the ish decoder and the response quote.
 std::vector<std::string> displayLinesOf(MessageLines& walk);
 
 // The whole read of one message, as the viewer does it on opening: walks

@@ -177,22 +177,22 @@ TEST(MessageText, LibraryEntriesEndWhereTheScanEndedThemWhateverWasReadBefore) {
                                                     "#5 text that looks like an entry", endOfMessageLine}));
 }
 
-TEST(MessageText, AMessageLongerThanTheBufferKeepsRoomForTheEndLine) {
+// On the host the text has no fixed limit: a message of 1,500 lines shows
+// every one of them before its end line.
+TEST(MessageText, AMessageOfAnyLengthIsHeldWhole) {
   LogFixture log;
-  std::vector<std::string> body(400, std::string(70, 'x'));
+  std::vector<std::string> body;
+  for (int i = 0; i < 1500; ++i) body.push_back("line " + std::to_string(i) + std::string(60, 'x'));
   const std::uint32_t i = log.board(1, "big", body);
   log.open();
   readMessage(log.reader, log.store.recordAt(i));
 
   const MessageText& t = messageText();
-  ASSERT_GT(t.lineCount, 3u);
+  ASSERT_EQ(t.lineCount, 2 + 1500 + 1u);
+  EXPECT_EQ(utf8(t.line(2 + 1499)), body.back());
   EXPECT_STREQ(t.line(t.lineCount - 1), endOfMessageLine);
   EXPECT_EQ(t.bytes[t.usedBytes - 1], 0x1A);
-  // The last text line was stored only while 80 bytes stayed free behind it,
-  // and the next one would not have left them.
-  const std::uint32_t endLineAt = t.lineOffsets[t.lineCount - 1];
-  EXPECT_GE(messageTextSize - endLineAt, 80u);
-  EXPECT_LT(messageTextSize - endLineAt - 71, 80u);
+  EXPECT_EQ(t.usedBytes, t.bytes.size());
 }
 
 TEST(MessageText, TheEndOfTheFileEndsTheText) {
@@ -211,8 +211,8 @@ TEST(MessageText, TheEndOfTheFileEndsTheText) {
 namespace kiro::test {
 namespace {
 
-// The lines without the buffer's limit: the same lines as the viewer
-// shows, and a message past the buffer whole rather than cut.
+// The lines as a list: the same lines as the viewer shows, a long message
+// whole.
 TEST(MessageText, DisplayLinesWithoutALimit) {
   LogFixture log;
   std::vector<std::string> body;
@@ -232,8 +232,8 @@ TEST(MessageText, DisplayLinesWithoutALimit) {
   MessageLines walk(log.reader, log.store.recordAt(big));
   const std::vector<std::string> all = displayLinesOf(walk);
   ASSERT_EQ(all.size(), 2 + 2 * body.size() + 1);  // each body line wraps into two pieces
-  EXPECT_LT(shown, all.size());                     // the buffer had to cut it
-  for (std::uint32_t k = 0; k + 1 < shown; ++k) EXPECT_EQ(all[k], messageText().line(k));
+  ASSERT_EQ(shown, all.size());  // the viewer holds the whole message too
+  for (std::uint32_t k = 0; k < shown; ++k) EXPECT_EQ(all[k], messageText().line(k));
   EXPECT_EQ(all[all.size() - 3], sjis("line 599" + std::string(69, 'x')));
   EXPECT_EQ(all.back(), endOfMessageLine);
 
