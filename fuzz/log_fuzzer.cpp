@@ -1,6 +1,5 @@
 // Any bytes as a log: the reader must hand out exactly the lines a plain
-// whole-file reading gives (by copy and by view, wherever a 64512-byte
-// chunk happens to end), and the scanner must build a well-formed index or
+// whole-file reading gives (wherever a 64512-byte chunk happens to end), and the scanner must build a well-formed index or
 // report nothing found, never reading outside a buffer.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,55 +27,38 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// The lines of `f` without any window: up to an LF, or up to a 0x1A, which
-// ends the log (a lone one is handed out as a line of its own first).
-std::vector<Line> wholeFileLines(const std::string& f, ReadStatus& end) {
+// The lines of `f` without any window: up to an LF, or up to a 0x1A, or to
+// the end of the file. A run of 0x1A at the start of a line is a line of
+// its own when more of the file follows it, else the end.
+std::vector<Line> wholeFileLines(const std::string& f) {
   std::vector<Line> lines;
-  auto byte = [&](std::size_t i) { return i < f.size() ? static_cast<std::uint8_t>(f[i]) : 0x1A; };
   std::size_t s = 0;
-  for (;;) {
+  while (s < f.size()) {
     std::size_t j = s;
-    for (;;) {
-      std::uint8_t b = byte(j);
-      if (b == 0x1A) {
-        if (j > s) break;
-        end = ReadStatus::EndOfLog;
-        if (byte(j + 1) != 0x1A) lines.push_back({static_cast<std::uint32_t>(s), "\x1A"});
-        return lines;
+    if (f[s] == '\x1A') {
+      while (j < f.size() && f[j] == '\x1A') ++j;
+      if (j == f.size()) break;
+    } else {
+      while (j < f.size() && f[j] != '\x1A' && f[j++] != '\n') {
       }
-      ++j;
-      if (j - s > LogReader::maxLineBytes) {
-        end = ReadStatus::LineTooLong;
-        return lines;
-      }
-      if (b == '\n') break;
     }
     lines.push_back({static_cast<std::uint32_t>(s), f.substr(s, j - s)});
     s = j;
   }
+  return lines;
 }
 
-std::vector<Line> readerLines(LogReader& r, bool views, ReadStatus& end) {
+std::vector<Line> readerLines(LogReader& r, ReadStatus& end) {
   std::vector<Line> lines;
-  static char buf[LogReader::lineBufferSize];
   for (;;) {
-    ReadStatus st;
-    std::string bytes;
-    if (views) {
-      LineView v;
-      st = r.readLineView(v);
-      bytes.assign(v.data, v.length);
-    } else {
-      st = r.readLine(buf);
-      bytes.assign(buf, r.lineLength());
-      check(buf[r.lineLength()] == '\0');
-    }
+    LineView v;
+    ReadStatus st = r.readLineView(v);
     if (st != ReadStatus::Line) {
       end = st;
       return lines;
     }
-    check(bytes.size() == r.lineLength());
-    lines.push_back({r.lineStart(), bytes});
+    check(v.length == r.lineLength());
+    lines.push_back({r.lineStart(), std::string(v.data, v.length)});
   }
 }
 
@@ -115,12 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LogReader reader;
   LogReader::useNarrowVectorsOnly((data[size - 1] & 0x40) != 0);
   check(reader.openReadBuffer(fd).has_value());
-  ReadStatus wantEnd{}, copyEnd{}, viewEnd{};
-  std::vector<Line> want = wholeFileLines(file, wantEnd);
-  std::vector<Line> byCopy = readerLines(reader, false, copyEnd);
-  check(same(byCopy, want) && copyEnd == wantEnd);
-  reader.seekTo(0);
-  std::vector<Line> byView = readerLines(reader, true, viewEnd);
+  const ReadStatus wantEnd = ReadStatus::EndOfLog;
+  ReadStatus viewEnd{};
+  std::vector<Line> want = wholeFileLines(file);
+  std::vector<Line> byView = readerLines(reader, viewEnd);
   check(same(byView, want) && viewEnd == wantEnd);
   // Passing over the lines the scanner does not want: every line handed
   // out is the right line at the right count, and no wanted one is missed.
@@ -151,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!want.empty()) {
     const Line& l = want[data[size - 1] % want.size()];
     reader.seekTo(l.start);
-    static char buf[LogReader::lineBufferSize];
-    check(reader.readLine(buf) == ReadStatus::Line && std::string(buf, reader.lineLength()) == l.bytes);
+    LineView v;
+    check(reader.readLineView(v) == ReadStatus::Line && std::string(v.data, v.length) == l.bytes);
   }
 
   TitleStore store;

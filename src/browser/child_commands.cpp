@@ -46,11 +46,11 @@ std::uint32_t listContext(const TitleList& list) {
 
 // The whole message the viewer shows, read again without the viewer
 // buffer's limit; `complete` is false when the log could not be read to its
-// end (a line too long for the reader).
+// end (no memory for a line).
 std::vector<std::string> wholeMessage(MessageViewer& viewer, bool& complete) {
   MessageLines walk(viewer.reader(), viewer.store().recordAt(viewer.index()));
   std::vector<std::string> lines = displayLinesOf(walk);
-  complete = walk.end() != WalkEnd::LineTooLong && walk.end() != WalkEnd::Limit;
+  complete = walk.end() != WalkEnd::OutOfMemory && walk.end() != WalkEnd::Limit;
   return lines;
 }
 

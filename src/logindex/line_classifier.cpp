@@ -16,12 +16,20 @@ bool isWideSpace(const char* p) {
 
 LineClass header(LineKind kind, std::uint32_t mark = 0) { return LineClass{true, kind, mark}; }
 
+// "Begins with the word and CR LF": the line is the word alone, ended by
+// CR LF or by LF alone.
+bool isWordAlone(std::string_view line, std::string_view wordCrLf) {
+  if (beginsWith(line, wordCrLf)) return true;
+  const std::string_view word = wordCrLf.substr(0, wordCrLf.size() - 2);
+  return line.size() == word.size() + 1 && beginsWith(line, word) && line.back() == '\n';
+}
+
 // Lines that begin with '#': board and library-file headers ("#" number
 // "/" ... with the board name behind a full-width space or two spaces),
 // mail headers, and the "#" number entries of product news and library
 // lists.
 LineClass classifyNumbered(const char* line, std::uint32_t length, bool libraryMode) {
-  if (length < 5) return {};
+  if (lengthAsCrLf(line, length) < 5) return {};
   const void* slash = std::memchr(line, '/', length);
   if (slash != nullptr) {
     std::uint32_t at = static_cast<std::uint32_t>(static_cast<const char*>(slash) - line);
@@ -60,9 +68,9 @@ LineClass classify(const char* line, std::uint32_t length, ClassifierState& stat
     case 0x81:
       return beginsWith(text, patterns::profilePrompt) ? header(LineKind::Notice) : LineClass{};
     case 0x82:
-      return beginsWith(text, patterns::oslPage) ? header(LineKind::OslList) : LineClass{};
+      return isWordAlone(text, patterns::oslPage) ? header(LineKind::OslList) : LineClass{};
     case 0x83:
-      if (beginsWith(text, patterns::libraryList)) state.libraryMode = true;
+      if (isWordAlone(text, patterns::libraryList)) state.libraryMode = true;
       return {};
     default:
       return {};

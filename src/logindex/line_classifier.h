@@ -33,8 +33,8 @@ struct ClassifierState {
 };
 
 // Decides from fixed byte patterns whether the line (lineLength bytes,
-// its CR LF included; nothing past them is read) is a message header and
-// of which kind. Sets state.libraryMode on a line "ライブラリィ" and clears
+// its CR LF or LF included; nothing past them is read) is a message header
+// and of which kind; a line ended by LF alone reads as if ended by CR LF. Sets state.libraryMode on a line "ライブラリィ" and clears
 // it on any header other than LibraryEntry.
 LineClass classifyLine(const char* line, std::uint32_t lineLength, ClassifierState& state);
 

@@ -31,20 +31,15 @@ Status LogReader::openReadBuffer(int fd) {
   if (::fstat(fd, &st) != 0) return failFromErrno();
   if (static_cast<std::uint64_t>(st.st_size) >= sizeLimit) return failWith(ErrorCode::TooLarge);
   window_ = new (std::nothrow) std::uint8_t[windowSize];
-  carry_ = new (std::nothrow) char[lineBufferSize];
-  if (window_ == nullptr || carry_ == nullptr) {
-    closeReadBuffer();
-    return failWith(ErrorCode::OutOfMemory);
-  }
+  if (window_ == nullptr) return failWith(ErrorCode::OutOfMemory);
   fd_ = fd;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fillCount_ = 0;
-  loneAt_ = 0xFFFFFFFFu;
   fillWindow(0);
   lineStart_ = 0;
   lineLength_ = 0;
   atEnd_ = false;
-  tooLong_ = false;
+  noMemory_ = false;
   return ok();
 }
 
@@ -53,17 +48,19 @@ void LogReader::closeReadBuffer() {
   delete[] carry_;
   window_ = nullptr;
   carry_ = nullptr;
+  carryCapacity_ = 0;
   fd_ = -1;
   chunk_ = 0;
   pos_ = 0;
+  data_ = 0;
   lineStart_ = 0;
   lineLength_ = 0;
 }
 
 // One read per chunk. The read asks for one byte more than the chunk, so
-// that the byte after a 0x1A in the chunk's last place is the file's next
-// byte and not whatever the window held before: the end-mark test then
-// gives the same answer wherever a chunk happens to end.
+// that the reader knows whether the file goes on behind it: a run of 0x1A
+// that reaches the chunk's end is then known to end the file or not
+// without another read.
 void LogReader::fillWindow(std::uint32_t chunk) {
   ++fillCount_;
   chunk_ = chunk;
@@ -81,105 +78,146 @@ void LogReader::fillWindow(std::uint32_t chunk) {
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  std::uint32_t data = got > chunkSize ? chunkSize : static_cast<std::uint32_t>(got);
-  // Behind a short read the end mark: 0x1A up to and including the byte
-  // after the chunk, so even a seek past the end finds the pair.
-  if (got <= chunkSize) std::memset(window_ + got, mark, chunkSize + 2 - got);
-  const void* sub = std::memchr(window_, mark, data);
-  sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data;
+  data_ = got > chunkSize ? chunkSize : static_cast<std::uint32_t>(got);
+  fileEndsHere_ = got <= chunkSize;
+  // Behind the data, 0x1A up to and including the byte after the chunk.
+  if (fileEndsHere_) std::memset(window_ + data_, mark, chunkSize + 2 - data_);
+  const void* sub = std::memchr(window_, mark, data_);
+  sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data_;
   subFrom_ = 0;
 }
 
-// The first 0x1A at or after pos_ (chunkSize when the chunk has none).
+// Moves on to the next chunk while pos_ stands at the end of the window's
+// data; false at the end of the file.
+bool LogReader::nextChunkIfDone() {
+  while (pos_ >= data_) {
+    if (fileEndsHere_) return false;
+    fillWindow(chunk_ + 1);
+  }
+  return true;
+}
+
+// The first 0x1A at or after pos_ in the window's data (data_ when none).
 std::uint32_t LogReader::nextSub() {
   if (pos_ < subFrom_ || pos_ > sub_) {
-    const void* sub = std::memchr(window_ + pos_, mark, chunkSize - pos_);
-    sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : chunkSize;
+    const void* sub = std::memchr(window_ + pos_, mark, data_ - pos_);
+    sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data_;
     subFrom_ = pos_;
   }
   return sub_;
 }
 
-// Byte by byte from pos_, across chunk ends.
-ReadStatus LogReader::copyLine(char* buf) {
+// Room in carry_ for n more bytes of the line held there; false without
+// memory.
+bool LogReader::reserve(std::uint32_t n) {
+  const std::uint64_t need = std::uint64_t{carried_} + n;
+  if (need > carryCapacity_) {
+    std::uint64_t cap = std::max<std::uint64_t>({need, std::uint64_t{carryCapacity_} * 2, 4096});
+    cap = std::min<std::uint64_t>(cap, 0xFFFFFFFFu);
+    if (need > cap) return false;
+    char* grown = new (std::nothrow) char[cap];
+    if (grown == nullptr) return false;
+    if (carried_ > 0) std::memcpy(grown, carry_, carried_);
+    delete[] carry_;
+    carry_ = grown;
+    carryCapacity_ = static_cast<std::uint32_t>(cap);
+  }
+  return true;
+}
+
+// A line that runs on past the window's data into the next chunks: copied
+// a chunk at a time up to its LF, a 0x1A (which stays for the next call)
+// or the end of the file.
+ReadStatus LogReader::carryLine(LineView& line) {
+  carried_ = 0;
+  for (;;) {
+    const std::uint32_t limit = nextSub();
+    const std::uint8_t* p = window_ + pos_;
+    const void* lf = std::memchr(p, '\n', limit - pos_);
+    const std::uint32_t take =
+        lf ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) + 1 : limit - pos_;
+    if (!reserve(take)) {
+      noMemory_ = true;
+      return ReadStatus::OutOfMemory;
+    }
+    std::memcpy(carry_ + carried_, p, take);
+    carried_ += take;
+    pos_ += take;
+    if (lf != nullptr || limit < data_ || fileEndsHere_) break;
+    fillWindow(chunk_ + 1);
+  }
+  line = {carry_, carried_};
+  lineLength_ = carried_;
+  return ReadStatus::Line;
+}
+
+// A run of 0x1A at pos_: a line of its own when more of the file follows
+// it, else the file's end mark and the end of the log.
+ReadStatus LogReader::markRun(LineView& line) {
+  const std::uint32_t startChunk = chunk_;
+  const std::uint32_t startPos = pos_;
   std::uint32_t count = 0;
   for (;;) {
-    if (pos_ == chunkSize) fillWindow(chunk_ + 1);
-    std::uint8_t b = window_[pos_];
-    if (b == mark) {
-      if (count > 0) break;  // the last line has no LF; the 0x1A is seen again next time
-      if (window_[pos_ + 1] == mark) {
-        buf[0] = '\0';
-        atEnd_ = true;
-        lineLength_ = 0;
-        return ReadStatus::EndOfLog;
-      }
-      // A lone 0x1A inside the file is a line of its own, and the end of
-      // the log: nothing after it is ever handed out.
-      buf[0] = static_cast<char>(mark);
-      buf[1] = '\0';
+    while (pos_ < data_ && window_[pos_] == mark) {
       ++pos_;
-      if (lineStart_ < loneAt_) loneAt_ = lineStart_;
-      lineLength_ = 1;
-      return ReadStatus::Line;
+      ++count;
     }
-    buf[count++] = static_cast<char>(b);
-    ++pos_;
-    if (count > maxLineBytes) {
-      buf[count] = '\0';
-      lineLength_ = count;
-      tooLong_ = true;
-      return ReadStatus::LineTooLong;
+    if (pos_ < data_) break;
+    if (fileEndsHere_) {
+      atEnd_ = true;
+      line = {reinterpret_cast<const char*>(window_ + data_), 0};
+      return ReadStatus::EndOfLog;
     }
-    if (b == '\n') break;
+    fillWindow(chunk_ + 1);
   }
-  buf[count] = '\0';
+  if (chunk_ == startChunk) {
+    line = {reinterpret_cast<const char*>(window_ + startPos), count};
+  } else {
+    // The run crossed a chunk's end: the bytes are all 0x1A.
+    carried_ = 0;
+    if (!reserve(count)) {
+      noMemory_ = true;
+      return ReadStatus::OutOfMemory;
+    }
+    std::memset(carry_, mark, count);
+    carried_ = count;
+    line = {carry_, count};
+  }
   lineLength_ = count;
   return ReadStatus::Line;
 }
 
 ReadStatus LogReader::readLineView(LineView& line) {
-  static char empty[1] = {'\0'};
-  if (window_ == nullptr) {
-    line = {empty, 0};
-    return ReadStatus::EndOfLog;
-  }
-  if (tooLong_) {
-    carry_[0] = '\0';
-    line = {carry_, 0};
-    return ReadStatus::LineTooLong;
-  }
+  static const char empty[1] = {'\0'};
+  line = {empty, 0};
+  if (window_ == nullptr) return ReadStatus::EndOfLog;
+  if (noMemory_) return ReadStatus::OutOfMemory;
   lineStart_ += lineLength_;
   lineLength_ = 0;
-  if (atEnd_ || lineStart_ > loneAt_) {
+  if (atEnd_ || !nextChunkIfDone()) {
     atEnd_ = true;
-    carry_[0] = '\0';
-    line = {carry_, 0};
     return ReadStatus::EndOfLog;
   }
-  if (pos_ == chunkSize) fillWindow(chunk_ + 1);
-  std::uint32_t limit = nextSub();
-  if (limit > pos_) {
-    const std::uint8_t* p = window_ + pos_;
-    std::uint32_t avail = limit - pos_;
-    const void* lf = std::memchr(p, '\n', avail < maxLineBytes ? avail : maxLineBytes);
-    if (lf != nullptr) {
-      std::uint32_t n = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) + 1;
-      line = {reinterpret_cast<const char*>(p), n};
-      pos_ += n;
-      lineLength_ = n;
-      return ReadStatus::Line;
-    }
-    if (limit < chunkSize && avail <= maxLineBytes) {  // a last line ended by the end mark
-      line = {reinterpret_cast<const char*>(p), avail};
-      pos_ = limit;
-      lineLength_ = avail;
-      return ReadStatus::Line;
-    }
+  const std::uint32_t limit = nextSub();
+  if (limit == pos_) return markRun(line);
+  const std::uint8_t* p = window_ + pos_;
+  const std::uint32_t avail = limit - pos_;
+  const void* lf = std::memchr(p, '\n', avail);
+  if (lf != nullptr) {
+    const std::uint32_t n = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) + 1;
+    line = {reinterpret_cast<const char*>(p), n};
+    pos_ += n;
+    lineLength_ = n;
+    return ReadStatus::Line;
   }
-  ReadStatus st = copyLine(carry_);
-  line = {carry_, lineLength_};
-  return st;
+  // Ended by a 0x1A (which stays for the next call) or by the end of the file.
+  if (limit < data_ || fileEndsHere_) {
+    line = {reinterpret_cast<const char*>(p), avail};
+    pos_ = limit;
+    lineLength_ = avail;
+    return ReadStatus::Line;
+  }
+  return carryLine(line);
 }
 
 namespace {
@@ -189,15 +227,14 @@ bool gNarrowOnly = false;
 void LogReader::useNarrowVectorsOnly(bool narrow) { gNarrowOnly = narrow; }
 
 ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filter, std::uint32_t& passed) {
-  if (window_ == nullptr || tooLong_ || atEnd_) return readLineView(line);
+  if (window_ == nullptr || noMemory_ || atEnd_) return readLineView(line);
   lineStart_ += lineLength_;
   lineLength_ = 0;
-  if (lineStart_ > loneAt_) return readLineView(line);
-  if (pos_ == chunkSize) fillWindow(chunk_ + 1);
-  // Whole lines between pos_ and the first 0x1A (or the chunk's end) are
-  // plain LF-ended lines; pass over the unwanted ones in bulk and leave
-  // the rest (a wanted line, a long one, one that crosses the chunk's end
-  // or meets a 0x1A) to readLineView.
+  if (!nextChunkIfDone()) return readLineView(line);
+  // Whole lines between pos_ and the first 0x1A (or the end of the data)
+  // are plain LF-ended lines; pass over the unwanted ones in bulk and leave
+  // the rest (a wanted line, one that crosses the chunk's end or meets a
+  // 0x1A) to readLineView.
   const std::uint8_t* w = window_;
   const std::uint32_t end = nextSub();
   auto wanted = [&](std::uint32_t at) {
@@ -222,9 +259,8 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
     }
 #endif
     while (!stop && s < end) {
-      std::uint32_t bound = std::min(end, s + maxLineBytes);
-      if (i >= bound) break;
-      const void* at = std::memchr(w + i, '\n', bound - i);
+      if (i >= end) break;
+      const void* at = std::memchr(w + i, '\n', end - i);
       if (at == nullptr) break;
       ++count;
       s = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(at) - w) + 1;
@@ -238,14 +274,6 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
   return readLineView(line);
 }
 
-ReadStatus LogReader::readLine(char* buf) {
-  LineView v;
-  ReadStatus st = readLineView(v);
-  std::memcpy(buf, v.data, v.length);
-  buf[v.length] = '\0';
-  return st;
-}
-
 void LogReader::seekTo(std::uint32_t offset) {
   if (window_ == nullptr) return;
   std::uint32_t chunk = offset / chunkSize;
@@ -254,7 +282,7 @@ void LogReader::seekTo(std::uint32_t offset) {
   lineStart_ = offset;
   lineLength_ = 0;
   atEnd_ = false;
-  tooLong_ = false;
+  noMemory_ = false;
 }
 
 LogReader& logReader() {

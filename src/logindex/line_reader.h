@@ -9,20 +9,36 @@
 
 namespace kiro {
 
-// What readLine handed out.
+// What readLineView handed out.
 enum class ReadStatus : std::uint8_t {
-  Line,         // a line (with its CR LF, if it had them) and a NUL
-  EndOfLog,     // no more lines; the buffer holds an empty string
-  LineTooLong,  // the line has more than 4095 bytes; seekTo before reading on
+  Line,         // a line, with its CR LF or LF if it had one
+  EndOfLog,     // no more lines
+  OutOfMemory,  // no memory to hold a line that crosses the window; seekTo before reading on
 };
 
-// A line borrowed from the reader: its bytes (CR LF included, no NUL
+// The length a line would have with CR LF as its line end: a log whose
+// lines end in LF alone (converted by a common tool) reads by the same
+// rules as its CR LF original. A line without a line end keeps its length.
+constexpr std::uint32_t lengthAsCrLf(const char* data, std::uint32_t length) {
+  const bool lfAlone = length > 0 && data[length - 1] == '\n' && (length == 1 || data[length - 2] != '\r');
+  return lfAlone ? length + 1 : length;
+}
+
+// A line borrowed from the reader: its bytes (line end included, no NUL
 // behind them) stay valid until the next read, seek or close.
 struct LineView {
   const char* data = nullptr;
   std::uint32_t length = 0;
 
   std::string_view view() const { return {data, length}; }
+  // The line without its CR LF or LF.
+  std::string_view text() const {
+    std::uint32_t n = length;
+    if (n > 0 && data[n - 1] == '\n') --n;
+    if (n > 0 && data[n - 1] == '\r') --n;
+    return {data, n};
+  }
+  std::uint32_t lengthAsCrLf() const { return kiro::lengthAsCrLf(data, length); }
 };
 
 // Which lines a pass over the log wants to see, judged from their first
@@ -65,16 +81,19 @@ struct LineFilter {
 };
 
 // The one reader of the open log: a window of the file in 64512-byte
-// chunks, handed out a line at a time. The window keeps two bytes behind
-// the chunk for the MS-DOS end mark 0x1A 0x1A, so a short last chunk always
-// ends in the pair. Offsets are 32-bit, which is why logs of 4 GiB or more
-// are refused at open.
+// chunks, handed out a line at a time. A line ends after its LF, before a
+// 0x1A, or at the end of the file, and may be of any length. A 0x1A at the
+// start of a line begins a run of 0x1A bytes: a run that reaches the end of
+// the file is the MS-DOS end mark and ends the log; any other run (transfer
+// padding, an old end mark with a newer session appended behind it) is a
+// line of its own, and reading goes on after it. The window keeps two
+// bytes behind the chunk filled with 0x1A, so that passes over the data
+// stop there without a bound check. Offsets are 32-bit, which is why logs
+// of 4 GiB or more are refused at open.
 class LogReader {
  public:
   static constexpr std::uint32_t chunkSize = 64512;
   static constexpr std::size_t windowSize = 65536;
-  static constexpr std::uint32_t maxLineBytes = 4095;
-  static constexpr std::size_t lineBufferSize = maxLineBytes + 2;  // 4097: the 4096th byte and a NUL
   static constexpr char endMark = 0x1A;
 
   LogReader() = default;
@@ -90,14 +109,10 @@ class LogReader {
   // True between a successful openReadBuffer and closeReadBuffer.
   bool isOpen() const { return window_ != nullptr; }
 
-  // Copies the next line, CR LF included, and a NUL into buf (at least
-  // lineBufferSize bytes). After EndOfLog every call returns EndOfLog until
-  // the next seekTo; after LineTooLong every call returns LineTooLong until
-  // the next seekTo. A read error of the file counts as its end.
-  ReadStatus readLine(char* buf);
-
-  // The same as readLine, but without the copy when the line lies inside
-  // the window: `line` then points into the window (no NUL behind it).
+  // The next line, its line end included: a view into the window, or into
+  // the reader's own copy for a line that crosses the window's end. After
+  // EndOfLog (or OutOfMemory) every call returns the same until the next
+  // seekTo. A read error of the file counts as its end.
   ReadStatus readLineView(LineView& line);
 
   // readLineView, passing over the lines that `filter` does not want (each
@@ -129,21 +144,27 @@ class LogReader {
 
  private:
   void fillWindow(std::uint32_t chunk);
+  bool nextChunkIfDone();
   std::uint32_t nextSub();
-  ReadStatus copyLine(char* buf);
+  bool reserve(std::uint32_t n);
+  ReadStatus carryLine(LineView& line);
+  ReadStatus markRun(LineView& line);
 
   int fd_ = -1;
   std::uint8_t* window_ = nullptr;  // windowSize bytes
-  char* carry_ = nullptr;           // lineBufferSize bytes, for lines that cross a chunk end
+  char* carry_ = nullptr;           // carryCapacity_ bytes, for lines that cross a chunk end
+  std::uint32_t carryCapacity_ = 0;
+  std::uint32_t carried_ = 0;       // bytes of the line in carry_
   std::uint32_t chunk_ = 0;         // chunk in the window
+  std::uint32_t data_ = 0;          // bytes of the file in the window (chunkSize unless it ends here)
+  bool fileEndsHere_ = false;       // no byte of the file lies past the window's data
   std::uint32_t pos_ = 0;           // next byte to hand out; chunkSize means "fill the next chunk first"
   std::uint32_t sub_ = 0;           // first 0x1A at or after subFrom_ (a bound of the data)
   std::uint32_t subFrom_ = 0;
   std::uint32_t lineStart_ = 0;
   std::uint32_t lineLength_ = 0;
   bool atEnd_ = false;              // EndOfLog handed out
-  bool tooLong_ = false;            // LineTooLong handed out
-  std::uint32_t loneAt_ = 0xFFFFFFFFu;  // where a lone 0x1A was handed out: the log ends behind it
+  bool noMemory_ = false;           // OutOfMemory handed out
   std::uint64_t fillCount_ = 0;
 };
 

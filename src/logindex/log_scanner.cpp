@@ -17,7 +17,8 @@ constexpr std::size_t titleCopyLimit = 61;
 constexpr std::size_t boardNameColumns = 11;
 constexpr std::size_t commentSearchBytes = 80;
 
-bool isEmptyLine(const LineView& l) { return l.length == 2 && l.data[0] == '\r' && l.data[1] == '\n'; }
+// CR LF alone, or LF alone.
+bool isEmptyLine(const LineView& l) { return l.lengthAsCrLf() == 2 && l.text().empty(); }
 
 // How a title copy takes each byte: the bytes that end a line's text, the
 // lead bytes of double-byte characters, and the rest.
@@ -200,19 +201,26 @@ class Scanner {
 
  private:
   // The next line that may be a header; the lines passed over still count.
-  bool nextCandidate() {
-    if (reader_.readWantedLineView(line_, headerCandidates(), lineCounter_) != ReadStatus::Line) return false;
+  bool nextCandidate() { return took(reader_.readWantedLineView(line_, headerCandidates(), lineCounter_)); }
+
+  bool next() { return took(reader_.readLineView(line_)); }
+
+  bool took(ReadStatus s) {
+    if (s != ReadStatus::Line) {
+      ended_ = s;
+      return false;
+    }
     ++lineCounter_;
     return true;
   }
 
-  bool next() {
-    if (reader_.readLineView(line_) != ReadStatus::Line) return false;
-    ++lineCounter_;
-    return true;
-  }
-
+  // The end of the log ends the scan; a line that cannot be held does not
+  // end it silently: the scan fails as out of memory.
   Status finish() {
+    if (ended_ == ReadStatus::OutOfMemory) {
+      store_.freeStore();
+      return failWith(ErrorCode::OutOfMemory);
+    }
     if (store_.fullCount() == 0) {
       store_.freeStore();
       return failWith(ErrorCode::NothingFound);
@@ -339,7 +347,7 @@ class Scanner {
     std::uint32_t headerAt = reader_.lineStart();
     for (;;) {
       if (!next()) return Outcome::End;
-      if (line_.length < 3) continue;
+      if (line_.lengthAsCrLf() < 3) continue;
       if (beginsWith(line_.view(), patterns::showNotices)) return Outcome::Abandon;
       if (beginsWith(line_.view(), patterns::pressReturn)) {
         if (!next()) return Outcome::End;
@@ -360,6 +368,7 @@ class Scanner {
   LineView line_;
   std::uint32_t lineCounter_ = 0;
   ClassifierState state_;  // off when the scan starts
+  ReadStatus ended_ = ReadStatus::EndOfLog;
 };
 
 }  // namespace

@@ -34,9 +34,10 @@ class ScanProgress {
 
 // Reads the whole log once from offset 0 through `reader` (open on the log)
 // and builds `store` anew: one record per recognised header, in log order.
-// OutOfMemory (no store left), NothingFound (no header; no store left), or
-// success with at least one record. A read error or an over-long line ends
-// the scan as the end of the log does, keeping the records found so far.
+// OutOfMemory (no store left; also when a line cannot be held),
+// NothingFound (no header; no store left), or success with at least one
+// record. A read error ends the scan as the end of the log does, keeping
+// the records found so far.
 Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress = nullptr,
                std::string_view logPath = {});
 

@@ -34,8 +34,8 @@ std::uint32_t titleLinesOf(LineKind kind) {
   }
 }
 
-// Blank lines and lone answer characters: fewer than 3 bytes with the line end.
-bool isShort(const LineView& l) { return l.length < 3; }
+// Blank lines: fewer than 3 bytes with a CR LF line end.
+bool isShort(const LineView& l) { return l.lengthAsCrLf() < 3; }
 
 // A numbered list line of a software list page: '.' at byte 4.
 bool isListLine(const LineView& l) { return l.length > 4 && l.data[4] == '.'; }
@@ -54,12 +54,7 @@ bool isLastPage(const LineView& l) { return l.data[1] == l.data[5] && l.data[2] 
 
 }  // namespace
 
-std::string_view MessageLine::text() const {
-  std::uint32_t n = line.length;
-  if (n > 0 && line.data[n - 1] == '\n') --n;
-  if (n > 0 && line.data[n - 1] == '\r') --n;
-  return {line.data, n};
-}
+std::string_view MessageLine::text() const { return line.text(); }
 
 MessageLines::MessageLines(LogReader& reader, const TitleRecord& record)
     : MessageLines(reader, record.lineKind(), record.logOffset, From::FirstLine) {}
@@ -98,8 +93,8 @@ bool MessageLines::readOne() {
     case ReadStatus::EndOfLog:
       readerEnd_ = WalkEnd::EndOfLog;
       return false;
-    case ReadStatus::LineTooLong:
-      readerEnd_ = WalkEnd::LineTooLong;
+    case ReadStatus::OutOfMemory:
+      readerEnd_ = WalkEnd::OutOfMemory;
       return false;
   }
   const std::uint32_t start = reader_.lineStart();

@@ -50,8 +50,10 @@
 //     after it Answers, and the next text line joinsPrevious (the service
 //     split it). "お知らせを表示しますか" or a service prompt is the End.
 // Every kind ends at a header (NextHeader), at a service prompt or closing
-// question (End), at a lone 0x1A (EndMark), or at the end of the log; the
-// terminating line is handed out last and is not part of the message.
+// question (End), at a run of 0x1A inside the log (EndMark), or at the end
+// of the log; the terminating line is handed out last and is not part of
+// the message. Lines of any length and lines ended by LF alone are read as
+// any other.
 //
 // The classifier's library-list state is the walk's own: on exactly for a
 // LibraryEntry (the entry's next "#" line is the next entry), whatever was
@@ -73,7 +75,7 @@ enum class LineRole : std::uint8_t {
   // last line a walk hands out.
   End,         // a service prompt, a notice's closing question, or the line after a list that does not go on with it
   NextHeader,  // a header: the next message starts here
-  EndMark,     // a lone 0x1A: no message runs past it
+  EndMark,     // a run of 0x1A bytes inside the log: no message runs past it
 };
 
 // True for the roles of the line that ends a message.
@@ -100,7 +102,7 @@ enum class WalkEnd : std::uint8_t {
   Walking,      // next() has not returned false yet
   Ended,        // at the terminating line (handed out last)
   EndOfLog,     // the log ended inside the message
-  LineTooLong,  // a line too long for the reader
+  OutOfMemory,  // no memory for a line that crosses the reader's window
   Limit,        // a line reaches past the walk's byte limit
 };
 

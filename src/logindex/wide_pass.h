@@ -25,9 +25,6 @@ struct Pass {
   bool stop;
 };
 
-// The longest line the pass may step over (the reader's limit).
-inline constexpr std::uint32_t maxLine = 4095;
-
 void passSse2(Pass& p);
 void passAvx2(Pass& p);  // only where the processor has AVX2
 bool haveAvx2();

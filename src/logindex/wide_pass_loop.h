@@ -42,10 +42,6 @@ inline void passLoop(Pass& p) {
     if (lastMask != 0) s = lastBlock + 32 - static_cast<std::uint32_t>(__builtin_clz(lastMask));
   };
   while (i + width <= end) {
-    if (i + width - lastBlock > maxLine) {  // a long line: left to the byte-wise reading
-      stop = true;
-      break;
-    }
     Vec v = V::load(w + i);
     Vec n1 = V::load(w + i + 1);
     Vec n2 = V::load(w + i + 2);

@@ -46,7 +46,7 @@ Result<ScannedLog> recordScannedLog(const std::string& path, int fd, const LogRe
 // shorter file, a header moved) is not rewritten. Every failure leaves the
 // log byte for byte as it was, removes the KIRO.TMP it made, and shows its
 // notice through `ui`; the result then says why (DiskFull, Changed, Exists,
-// LineTooLong, OutOfMemory, a critical code, Io). The caller still owns and
+// OutOfMemory, a critical code, Io). The caller still owns and
 // closes `logFd` and the reader; after a success they refer to the old file.
 Status rewriteLog(const ScannedLog& log, int logFd, LogReader& reader, const TitleStore& store, RewriteUi& ui);
 Status rewriteLog(const ScannedLog& log, int logFd, LogReader& reader, const TitleStore& store);

@@ -78,9 +78,6 @@ bool headerMatches(const RecordMark& m, const LineView& line) {
 // (the walker must see them, and their header lines must still stand where
 // the scan found them); what lies between goes to the sink as ranges of the
 // log, unread, so that a rewrite costs little more than a copy of the file.
-// The lines after the last record's header are read too: the scan stopped
-// at the first line too long for the reader, so only there can one stand,
-// and the rewrite gives up on it as a line-by-line copy would.
 class DropCopier {
  public:
   DropCopier(LogReader& reader, const RecordMarks& marks, std::uint64_t limit, ByteSink& sink)
@@ -114,31 +111,25 @@ class DropCopier {
       if (!end) return Fail{end.error()};
       kept = *end;
     }
-    // The lines after the last header, up to the end of what the reader
-    // hands out (a lone 0x1A, the file's end mark, the scanned size).
-    std::uint64_t end = kept;
-    if (!linesEnded_) {
-      if (marks_.count() > 0) end = std::max<std::uint64_t>(end, marks_[marks_.count() - 1].headerOffset);
-      Result<std::uint64_t> last = endOfLines(end);
-      if (!last) return Fail{last.error()};
-      end = *last;
-    }
-    KIRO_TRY(keepRange(kept, end));
-    result_.tailOffset = end;
+    // Nothing after the last dropped message goes: the rest of the file is
+    // the tail.
+    result_.tailOffset = kept;
     return result_;
   }
 
  private:
   Status keepRange(std::uint64_t from, std::uint64_t to) { return from < to ? sink_.keep(from, to) : ok(); }
 
-  // The record's header line must still begin a line (an LF before it) and
-  // be a header of the record's kind. False when that line runs on past
-  // the scanned size (the capture program was still writing it).
+  // The record's header line must still begin a line (an LF or a 0x1A
+  // before it) and be a header of the record's kind. False when that line
+  // runs on past the scanned size (the capture program was still writing
+  // it).
   Result<bool> headerStands(const RecordMark& m) {
     if (m.headerOffset > 0) {
       reader_.seekTo(m.headerOffset - 1);
       LineView before;
-      if (reader_.readLineView(before) != ReadStatus::Line || before.length != 1 || before.data[0] != '\n')
+      if (reader_.readLineView(before) != ReadStatus::Line || before.length != 1 ||
+          (before.data[0] != '\n' && before.data[0] != LogReader::endMark))
         return failWith(ErrorCode::Changed);
     } else {
       reader_.seekTo(0);
@@ -172,7 +163,9 @@ class DropCopier {
         }
         return at;
       }
-      if (l.role == LineRole::EndMark) break;
+      // A run of 0x1A bytes belongs to no message: it stays, and so does
+      // everything after it up to the next record.
+      if (l.role == LineRole::EndMark) return at;
       if (keptOfDropped(m.kind, l.role)) {
         KIRO_TRY(sink_.keep(at, lineEnd));
       } else {
@@ -181,38 +174,16 @@ class DropCopier {
       at = lineEnd;
       if (l.role == LineRole::End) return at;
     }
-    if (walk.end() == WalkEnd::LineTooLong) return failWith(ErrorCode::LineTooLong);
-    // The end of the log, a lone 0x1A or the scanned size: the rest of the
-    // file goes over unchanged.
-    linesEnded_ = true;
+    if (walk.end() == WalkEnd::OutOfMemory) return failWith(ErrorCode::OutOfMemory);
+    // The end of the log (its end mark) or the scanned size: the rest of
+    // the file goes over unchanged.
     return at;
-  }
-
-  // Reads the lines from `from` on; the offset where they end (the end of
-  // what the reader hands out, a lone 0x1A, or the scanned size).
-  Result<std::uint64_t> endOfLines(std::uint64_t from) {
-    reader_.seekTo(static_cast<std::uint32_t>(from));
-    std::uint64_t at = from;
-    for (;;) {
-      if (at >= limit_) return at;
-      LineView l;
-      ReadStatus s = reader_.readLineView(l);
-      if (s == ReadStatus::LineTooLong) return failWith(ErrorCode::LineTooLong);
-      if (s == ReadStatus::EndOfLog || isEndMarkLine(l)) return at;
-      if (reader_.lineStart() != at) return failWith(ErrorCode::Io);
-      // A line that runs on past the scanned size was still being written
-      // by the capturing program when the scan read it: it goes over as it
-      // stands with everything after it.
-      if (at + l.length > limit_) return at;
-      at += l.length;
-    }
   }
 
   LogReader& reader_;
   const RecordMarks& marks_;
   std::uint64_t limit_;
   ByteSink& sink_;
-  bool linesEnded_ = false;  // a walk met the end of what the reader hands out
   CopyResult result_;
 };
 

@@ -25,9 +25,9 @@ class ByteSink {
 
 struct CopyResult {
   // The sink has the log's kept bytes up to this offset; the bytes from here
-  // to the end of the file (a lone 0x1A and all after it, the file's end
-  // mark, whatever was appended after the scan) belong to no message and
-  // are to be copied unchanged.
+  // to the end of the file (those after the last dropped message, the
+  // file's end mark, whatever was appended after the scan) are to be copied
+  // unchanged.
   std::uint64_t tailOffset = 0;
   std::uint32_t droppedMessages = 0;  // records whose lines were left out
   std::uint64_t droppedBytes = 0;
@@ -41,11 +41,12 @@ struct CopyResult {
 // every record up to fullCount() counts). Of a dropped message the service
 // prompt that follows it stays, and so do a notice's profile prompt with
 // the blank lines under it and a software list's prompts and answers;
-// everything else of it goes. Nothing at or past `scannedSize` is dropped,
-// nor any of a line that runs on past it. Fails LineTooLong for a line the
-// reader cannot hand out where it must read lines, Changed when the header
-// of a record whose lines go (or at which a drop ends) is no longer at its
-// offset, OutOfMemory, or with the sink's failure.
+// everything else of it goes; a run of 0x1A bytes inside the log belongs to
+// no message and stays. Lines of any length are copied whole. Nothing at
+// or past `scannedSize` is dropped, nor any of a line that runs on past it.
+// Fails Changed when the header of a record whose lines go (or at which a
+// drop ends) is no longer at its offset, OutOfMemory, or with the sink's
+// failure.
 Result<CopyResult> copyWithoutDropped(LogReader& reader, const TitleStore& store, std::uint64_t scannedSize,
                                       ByteSink& sink);
 

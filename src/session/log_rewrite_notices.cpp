@@ -20,8 +20,6 @@ std::string_view noticeText(RewriteNotice n) {
       return rewrite_text::changed;
     case RewriteNotice::TempExists:
       return rewrite_text::tempExists;
-    case RewriteNotice::LineTooLong:
-      return rewrite_text::lineTooLong;
     case RewriteNotice::Failed:
       break;
   }
@@ -66,8 +64,6 @@ RewriteNotice noticeFor(ErrorCode code) {
       return RewriteNotice::Changed;
     case ErrorCode::Exists:
       return RewriteNotice::TempExists;
-    case ErrorCode::LineTooLong:
-      return RewriteNotice::LineTooLong;
     default:
       return RewriteNotice::Failed;
   }

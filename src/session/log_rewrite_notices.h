@@ -15,7 +15,6 @@ enum class RewriteNotice : std::uint8_t {
   DiskFull,     // "ディスクの容量不足のため処理を中断します"
   Changed,      // the log is not the file that was scanned
   TempExists,   // a file named KIRO.TMP stands in the log's directory
-  LineTooLong,  // a line too long for the reader
   Failed,       // any other failure (a failed flush or rename, no memory)
 };
 

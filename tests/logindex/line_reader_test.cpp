@@ -38,22 +38,20 @@ class OpenLog {
   }
   const Status& status() const { return status_; }
 
+  // The next line's bytes (empty at the end).
+  ReadStatus read(std::string& bytes) {
+    LineView v;
+    ReadStatus st = reader.readLineView(v);
+    bytes.assign(v.data, v.length);
+    return st;
+  }
+
   // Every line up to the first status that is not a line.
-  std::vector<Line> readAll(ReadStatus* last = nullptr, bool views = false) {
+  std::vector<Line> readAll(ReadStatus* last = nullptr) {
     std::vector<Line> lines;
-    char buf[LogReader::lineBufferSize];
     for (;;) {
-      ReadStatus st;
       std::string bytes;
-      if (views) {
-        LineView v;
-        st = reader.readLineView(v);
-        bytes.assign(v.data, v.length);
-      } else {
-        st = reader.readLine(buf);
-        bytes.assign(buf, reader.lineLength());
-        EXPECT_EQ(buf[reader.lineLength()], '\0');
-      }
+      ReadStatus st = read(bytes);
       if (st != ReadStatus::Line) {
         if (last) *last = st;
         return lines;
@@ -116,106 +114,110 @@ TEST(LogReader, HandsOutLinesUpToTheEndMark) {
       {"last line without CR LF", "one\r\ntwo", {{0, "one\r\n"}, {5, "two"}}, ReadStatus::EndOfLog},
       {"CR LF then the end mark", "one\r\n\x1A", {{0, "one\r\n"}}, ReadStatus::EndOfLog},
       {"end mark right after text", "one\x1A", {{0, "one"}}, ReadStatus::EndOfLog},
-      {"lone end mark inside the file", "one\r\n\x1Atwo\r\n", {{0, "one\r\n"}, {5, "\x1A"}}, ReadStatus::EndOfLog},
-      {"lone end mark ending a line", "one\x1Atwo\r\n", {{0, "one"}, {3, "\x1A"}}, ReadStatus::EndOfLog},
-      {"double end mark inside the file", "one\r\n\x1A\x1Atwo\r\n", {{0, "one\r\n"}}, ReadStatus::EndOfLog},
+      // A run of 0x1A with more of the file after it is a line of its own;
+      // only a run that ends the file ends the log.
+      {"lone end mark inside the file", "one\r\n\x1Atwo\r\n", {{0, "one\r\n"}, {5, "\x1A"}, {6, "two\r\n"}},
+       ReadStatus::EndOfLog},
+      {"lone end mark ending a line", "one\x1Atwo\r\n", {{0, "one"}, {3, "\x1A"}, {4, "two\r\n"}}, ReadStatus::EndOfLog},
+      {"double end mark inside the file", "one\r\n\x1A\x1Atwo\r\n",
+       {{0, "one\r\n"}, {5, "\x1A\x1A"}, {7, "two\r\n"}}, ReadStatus::EndOfLog},
+      {"a run of end marks ending the file", "one\r\n\x1A\x1A\x1A", {{0, "one\r\n"}}, ReadStatus::EndOfLog},
       {"CR alone is no line end", "a\rb\r\n", {{0, "a\rb\r\n"}}, ReadStatus::EndOfLog},
+      {"LF alone ends a line", "a\nb\n\nc", {{0, "a\n"}, {2, "b\n"}, {4, "\n"}, {5, "c"}}, ReadStatus::EndOfLog},
       {"NUL bytes are line bytes", std::string("a\0b\n", 4), {{0, std::string("a\0b\n", 4)}}, ReadStatus::EndOfLog},
       {"line across a chunk end", crossing,
        plainLines(before, {{chunk - 3, "abcdef\r\n"}, {chunk + 5, "next\r\n"}}), ReadStatus::EndOfLog},
-      // The byte after a 0x1A in the chunk's last place is the next chunk's
-      // first byte, not what the window held.
       {"0x1A last in a chunk, text after", subAtChunkEnd + "\x1A" + "more\r\n",
-       plainLines(subAtChunkEnd, {{chunk - 1, "\x1A"}}), ReadStatus::EndOfLog},
-      {"0x1A last in a chunk, 0x1A after", subAtChunkEnd + "\x1A\x1A" + "more\r\n",
+       plainLines(subAtChunkEnd, {{chunk - 1, "\x1A"}, {chunk, "more\r\n"}}), ReadStatus::EndOfLog},
+      {"a run of 0x1A across a chunk end, text after", subAtChunkEnd + "\x1A\x1A" + "more\r\n",
+       plainLines(subAtChunkEnd, {{chunk - 1, "\x1A\x1A"}, {chunk + 1, "more\r\n"}}), ReadStatus::EndOfLog},
+      {"a run of 0x1A across a chunk end and to the end of the file", subAtChunkEnd + "\x1A\x1A\x1A",
        plainLines(subAtChunkEnd), ReadStatus::EndOfLog},
       {"0x1A last in a chunk and the file", subAtChunkEnd + "\x1A", plainLines(subAtChunkEnd), ReadStatus::EndOfLog},
-      {"line of 4095 bytes", std::string(4093, 'x') + "\r\n", {{0, std::string(4093, 'x') + "\r\n"}},
-       ReadStatus::EndOfLog},
-      {"line of 4096 bytes", "ok\n" + std::string(4094, 'x') + "\r\n", {{0, "ok\n"}}, ReadStatus::LineTooLong},
-      {"unended line of 4096 bytes", std::string(4096, 'x'), {}, ReadStatus::LineTooLong},
+      {"a line of 10,000 bytes", "ok\n" + std::string(9998, 'x') + "\r\n" + "end",
+       {{0, "ok\n"}, {3, std::string(9998, 'x') + "\r\n"}, {10003, "end"}}, ReadStatus::EndOfLog},
+      {"a line longer than the window, ended by 0x1A", std::string(3 * chunk, 'x') + "\x1Amore",
+       {{0, std::string(3 * chunk, 'x')}, {3 * chunk, "\x1A"}, {3 * chunk + 1, "more"}}, ReadStatus::EndOfLog},
+      {"an unended line running to the end of a later chunk", std::string(2 * chunk, 'x'),
+       {{0, std::string(2 * chunk, 'x')}}, ReadStatus::EndOfLog},
   };
   for (const Case& c : cases) {
-    for (bool views : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (views ? " (views)" : ""));
-      OpenLog log(c.file);
-      ASSERT_TRUE(log.status().has_value());
-      ReadStatus end{};
-      EXPECT_EQ(log.readAll(&end, views), c.lines);
-      EXPECT_EQ(end, c.end);
-      char buf[LogReader::lineBufferSize];
-      EXPECT_EQ(log.reader.readLine(buf), c.end) << "the end repeats until a seek";
-    }
+    SCOPED_TRACE(c.name);
+    OpenLog log(c.file);
+    ASSERT_TRUE(log.status().has_value());
+    ReadStatus end{};
+    EXPECT_EQ(log.readAll(&end), c.lines);
+    EXPECT_EQ(end, c.end);
+    std::string bytes;
+    EXPECT_EQ(log.read(bytes), c.end) << "the end repeats until a seek";
+    EXPECT_EQ(log.reader.lineStart(), c.file.find_last_not_of('\x1A') + 1) << "the end stands at the end mark";
   }
   OpenLog log(full);
   ReadStatus end{};
   auto lines = log.readAll(&end);
   EXPECT_EQ(lines.size(), chunk / 64);
   EXPECT_EQ(end, ReadStatus::EndOfLog);
-  EXPECT_EQ(log.reader.fillCount(), 2u) << "chunk 0, then an empty chunk 1 that marks the end";
+  EXPECT_EQ(log.reader.fillCount(), 1u) << "the read of chunk 0 shows already that nothing follows it";
   EXPECT_EQ(log.reader.lineStart(), chunk);
 }
 
 TEST(LogReader, SeeksInsideTheWindowWithoutReadingTheFile) {
   std::string file = linesOf(100, 3 * chunk);
   OpenLog log(file);
-  char buf[LogReader::lineBufferSize];
+  std::string bytes;
   ASSERT_EQ(log.reader.fillCount(), 1u);
   log.reader.seekTo(500);
   EXPECT_EQ(log.reader.lineStart(), 500u);
   EXPECT_EQ(log.reader.lineLength(), 0u);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
   EXPECT_EQ(log.reader.lineStart(), 500u);
-  EXPECT_EQ(std::string(buf), file.substr(500, 100));
+  EXPECT_EQ(bytes, file.substr(500, 100));
   EXPECT_EQ(log.reader.fillCount(), 1u);
 
   log.reader.seekTo(130000);  // a line start in chunk 2
   EXPECT_EQ(log.reader.fillCount(), 2u);
   EXPECT_EQ(log.reader.windowChunk(), 2u);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(std::string(buf), file.substr(130000, 100));
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(130000, 100));
   log.reader.seekTo(2 * chunk + 10);
   EXPECT_EQ(log.reader.fillCount(), 2u);
   log.reader.seekTo(0);
   EXPECT_EQ(log.reader.fillCount(), 3u);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(std::string(buf), file.substr(0, 100));
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(0, 100));
 }
 
-TEST(LogReader, SeekClearsEndAndTooLong) {
-  std::string file = "one\r\n" + std::string(5000, 'x') + "\r\nlast\r\n";
+TEST(LogReader, SeekClearsTheEnd) {
+  std::string file = "one\r\n" + std::string(5000, 'x') + "\r\nlast\r\n\x1A";
   OpenLog log(file);
-  char buf[LogReader::lineBufferSize];
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::LineTooLong);
-  EXPECT_EQ(log.reader.lineStart(), 5u);
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::LineTooLong);
+  std::string bytes;
   log.reader.seekTo(5007);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(std::string(buf), "last\r\n");
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
-  EXPECT_EQ(buf[0], '\0');
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, "last\r\n");
+  EXPECT_EQ(log.read(bytes), ReadStatus::EndOfLog);
+  EXPECT_EQ(log.read(bytes), ReadStatus::EndOfLog);
+  EXPECT_EQ(bytes, "");
   log.reader.seekTo(0);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(std::string(buf), "one\r\n");
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, "one\r\n");
   log.reader.seekTo(20000);  // past the end of the file
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  EXPECT_EQ(log.read(bytes), ReadStatus::EndOfLog);
 }
 
-TEST(LogReader, NothingAfterALoneEndMarkIsEverHandedOut) {
+// What a capture program left after an old end mark is read, and can be
+// sought to like any other line.
+TEST(LogReader, ReadsOnPastAnEndMarkWithDataAfterIt) {
   OpenLog log("one\r\n\x1Atwo\r\nthree\r\n");
-  char buf[LogReader::lineBufferSize];
-  while (log.reader.readLine(buf) == ReadStatus::Line) {
-  }
-  log.reader.seekTo(6);
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  EXPECT_EQ(log.readAll().size(), 4u);
+  std::string bytes;
   log.reader.seekTo(11);
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, "three\r\n");
   log.reader.seekTo(5);
-  ASSERT_EQ(log.reader.readLine(buf), ReadStatus::Line);
-  EXPECT_EQ(std::string(buf), "\x1A");
-  EXPECT_EQ(log.reader.readLine(buf), ReadStatus::EndOfLog);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, "\x1A");
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, "two\r\n");
 }
 
 // Passing over unwanted lines gives the wanted ones with the offsets and
@@ -232,10 +234,11 @@ TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
       case 2: file += "\x82\x6F not wanted\r\n"; break;
       case 3: file += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n"; break;
       case 4: file += i % 5 == 0 ? std::string(4000, 'y') + "\n" : "\n"; break;
+      case 5: file += i % 11 == 0 ? std::string(70000, 'w') + "\r\n" : "\x1A\x1A\r\n"; break;
       default: file += "plain line " + std::to_string(i) + "\r\n";
     }
   }
-  file += std::string(5000, 'z') + "\r\n#after the long line\r\n";
+  file += std::string(5000, 'z') + "\r\n#after the long line\r\n\x1A";
   auto isWanted = [&](const std::string& b) {
     auto f = static_cast<std::uint8_t>(b[0]);
     return filter.want[f] == LineFilter::Any || (filter.want[f] == LineFilter::Second && b.size() > 1 &&
@@ -244,7 +247,8 @@ TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
   OpenLog log(file);
   ReadStatus end{};
   std::vector<Line> all = log.readAll(&end);
-  ASSERT_EQ(end, ReadStatus::LineTooLong);
+  ASSERT_EQ(end, ReadStatus::EndOfLog);
+  ASSERT_EQ(all.back().bytes, "#after the long line\r\n");
   for (bool narrow : {true, false}) {
     SCOPED_TRACE(narrow ? "narrow" : "wide");
     LogReader::useNarrowVectorsOnly(narrow);
@@ -257,7 +261,7 @@ TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
       for (std::uint32_t k = 0; k < passed; ++k) ASSERT_FALSE(isWanted(all[index + k].bytes)) << index + k;
       index += passed;
       if (st != ReadStatus::Line) {
-        EXPECT_EQ(st, ReadStatus::LineTooLong);
+        EXPECT_EQ(st, ReadStatus::EndOfLog);
         break;
       }
       ASSERT_LT(index, all.size());

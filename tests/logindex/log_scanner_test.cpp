@@ -240,25 +240,25 @@ TEST(ScanLog, Notices) {
                         "＊プロファイルを修正しますか（Ｙ／Ｎ）",  // 0
                         "",                                        // 40
                     }) +
-                    "N\n" +  // 42: shorter than 3 bytes
+                    "\n" +  // 42: a blank line ended by LF alone
                     logOf({
-                        "リターンキーを押して下さい",  // 44
-                        "skipped with it",             // 72
-                        "【１】お知らせです",          // 89
+                        "リターンキーを押して下さい",  // 43
+                        "skipped with it",             // 71
+                        "【１】お知らせです",          // 88
                         "*ﾌﾟﾛﾌｧｲﾙ ｦ ｼｭｳｾｲ ｼﾏｽｶ",
                         "お知らせを表示しますか",
                     });
   auto s = scanBytes(log);
-  expectRecords(s, {{LineKind::Notice, 89, 6, "", "", "お知らせ"}});
+  expectRecords(s, {{LineKind::Notice, 88, 6, "", "", "お知らせ"}});
   EXPECT_EQ(s.store.headerOffset(s.store.recordAt(0)), 0u);
 }
 
 TEST(ScanLog, TheEndOfTheLogDropsOnlyTheRecordInProgress) {
   std::string log = logOf({"ライブラリィ", "#1 one", "#1/2　ＡＢ", titleMarkLine});
   expectRecords(scanBytes(log), {{LineKind::LibraryEntry, 14, 2, "", "", "ライブラリ    1 one"}});
-  // An over-long line ends the scan as the end of the log does.
-  log = logOf({"ライブラリィ", "#1 one"}) + std::string(5000, 'x') + "\r\n" + logOf({"#2 two"});
-  EXPECT_EQ(scanBytes(log).store.fullCount(), 1u);
+  // A line of any length is read past.
+  log = logOf({"ライブラリィ", "#1 one"}) + std::string(100000, 'x') + "\r\n" + logOf({"#2 two"});
+  EXPECT_EQ(scanBytes(log).store.fullCount(), 2u);
 }
 
 TEST(ScanLog, NothingFoundLeavesNoStore) {
@@ -288,8 +288,8 @@ TEST(ScanLog, ShowsTheNoticeOnceAndStartsFromTheTop) {
   int fd = ::open(path.c_str(), O_RDONLY);
   LogReader reader;
   ASSERT_TRUE(reader.openReadBuffer(fd).has_value());
-  char buf[LogReader::lineBufferSize];
-  ASSERT_EQ(reader.readLine(buf), ReadStatus::Line);  // a reader moved on before the scan
+  LineView v;
+  ASSERT_EQ(reader.readLineView(v), ReadStatus::Line);  // a reader moved on before the scan
   TitleStore store;
   CountingProgress progress;
   ASSERT_TRUE(scanLog(reader, store, &progress, path).has_value());

@@ -22,7 +22,7 @@ using test::sjis;
 // T Title, x Text, j Text that joins the line before, C PageCounter, K the
 // last page's PageCounter, R AfterCounter, P PagePrompt, A Answer, E End,
 // N NextHeader, Z EndMark. The walk starts at the first line with a code
-// other than '-'.
+// other than '-'. With lfAlone every line ends in LF alone instead.
 struct Built {
   std::string bytes;
   std::uint32_t start = 0;
@@ -31,13 +31,13 @@ struct Built {
   std::vector<std::string> texts;
 };
 
-Built build(const std::vector<std::string>& lines) {
+Built build(const std::vector<std::string>& lines, bool lfAlone = false) {
   Built b;
   bool started = false;
   for (const std::string& l : lines) {
     const char code = l[0];
     std::string text = l.size() > 2 ? l.substr(2) : "";
-    std::string bytes = text == "<1A>" ? std::string("\x1A") : sjis(text) + "\r\n";
+    std::string bytes = text == "<1A>" ? std::string("\x1A") : sjis(text) + (lfAlone ? "\n" : "\r\n");
     if (code != '-') {
       if (!started) b.start = static_cast<std::uint32_t>(b.bytes.size());
       started = true;
@@ -194,6 +194,11 @@ TEST(MessageLines, GivesEachLineOfEveryShapeItsRole) {
        From::FirstLine,
        {"H #5/900　ＰＣ９８", "N #6/900　ＰＣ９８", "- ★タイトル：ABC12345"},
        ended},
+      {"a line of 10,000 bytes is one text line",
+       K::BoardMessage,
+       From::FirstLine,
+       {"H #5/900　ＰＣ９８", "T ★タイトル：ABC12345", "T 題名", "x " + std::string(10000, 'w'), "E コマンド=Q"},
+       ended},
       {"a lone 0x1A ends the message",
        K::BoardMessage,
        From::FirstLine,
@@ -282,9 +287,12 @@ TEST(MessageLines, GivesEachLineOfEveryShapeItsRole) {
         "N #1/2　ＰＣ９８"},
        ended},
   };
-  for (const Shape& s : shapes) {
-    SCOPED_TRACE(s.name);
-    expectWalk(build(s.lines), s.kind, s.from, s.end);
+  // A log converted to LF alone reads as its CR LF original.
+  for (bool lfAlone : {false, true}) {
+    for (const Shape& s : shapes) {
+      SCOPED_TRACE(std::string(s.name) + (lfAlone ? ", LF alone" : ""));
+      expectWalk(build(s.lines, lfAlone), s.kind, s.from, s.end);
+    }
   }
 }
 

@@ -35,11 +35,12 @@ namespace ref {
 
 bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-enum class Got { Line, End, TooLong };
+enum class Got { Line, End };
 
-// Lines of the file: up to and including an LF; a 0x1A ends the data (a
-// lone one inside the file is handed out as a line of its own, and nothing
-// after it is read); a line of more than 4095 bytes ends the pass.
+// Lines of the file: up to and including an LF, or up to a 0x1A, or to the
+// end of the file, of any length. A run of 0x1A bytes at the start of a
+// line is a line of its own when more of the file follows it; a run that
+// reaches the end of the file ends the lines.
 struct Reader {
   const std::string& d;
   std::size_t pos = 0;
@@ -51,35 +52,38 @@ struct Reader {
     line.clear();
     if (over) return Got::End;
     start = pos;
-    for (;;) {
-      if (pos >= d.size()) {
-        if (line.empty()) {
-          over = true;
-          return Got::End;
-        }
-        return Got::Line;
-      }
-      unsigned char b = static_cast<unsigned char>(d[pos]);
-      if (b == 0x1A) {
-        if (!line.empty()) return Got::Line;
-        if (pos + 1 >= d.size() || static_cast<unsigned char>(d[pos + 1]) == 0x1A) {
-          over = true;
-          return Got::End;
-        }
-        line = "\x1A";
-        over = true;
-        return Got::Line;
-      }
-      line.push_back(static_cast<char>(b));
-      ++pos;
-      if (line.size() > 4095) {
-        over = true;
-        return Got::TooLong;
-      }
-      if (b == '\n') return Got::Line;
+    if (pos >= d.size()) {
+      over = true;
+      return Got::End;
     }
+    if (d[pos] == '\x1A') {
+      std::size_t e = pos;
+      while (e < d.size() && d[e] == '\x1A') ++e;
+      if (e == d.size()) {
+        over = true;
+        return Got::End;
+      }
+      line = d.substr(pos, e - pos);
+      pos = e;
+      return Got::Line;
+    }
+    while (pos < d.size() && d[pos] != '\x1A') {
+      line.push_back(d[pos]);
+      if (d[pos++] == '\n') break;
+    }
+    return Got::Line;
   }
 };
+
+// A line's length as if it ended in CR LF: LF alone counts as CR LF.
+std::size_t crlfSize(const std::string& l) {
+  return !l.empty() && l.back() == '\n' && (l.size() < 2 || l[l.size() - 2] != '\r') ? l.size() + 1 : l.size();
+}
+
+// A line holding the word alone, ended by CR LF or LF.
+bool wordAlone(const std::string& l, const std::string& word) { return l == word + "\r\n" || l == word + "\n"; }
+
+bool blank(const std::string& l) { return l == "\r\n" || l == "\n"; }
 
 bool begins(const std::string& l, std::string_view p) { return l.size() >= p.size() && l.compare(0, p.size(), p) == 0; }
 
@@ -145,7 +149,7 @@ struct Classifier {
   Kind rule(const std::string& l) {
     const std::string fw = "\x81\x40";
     if (at(l, 0) == '#' && !l.empty()) {
-      if (l.size() < 5) return None;
+      if (crlfSize(l) < 5) return None;
       std::size_t slash = l.find('/');
       if (slash != std::string::npos && slash <= 5) {
         for (std::size_t i = 0; i < l.size() && l[i] != '\r'; ++i) {
@@ -167,8 +171,8 @@ struct Classifier {
     }
     if (at(l, 0) == '*' && !l.empty()) return begins(l, S("*ﾌﾟﾛﾌｧｲﾙ ｦ ｼｭｳｾｲ ｼﾏｽｶ")) ? Notice : None;
     if (begins(l, S("＊プロファイルを修正しますか"))) return Notice;
-    if (begins(l, S("ＯＳＬ") + "\r\n")) return Osl;
-    if (begins(l, S("ライブラリィ") + "\r\n")) libraryMode = true;
+    if (wordAlone(l, S("ＯＳＬ"))) return Osl;
+    if (wordAlone(l, S("ライブラリィ"))) libraryMode = true;
     return None;
   }
 };
@@ -302,7 +306,7 @@ std::vector<Record> scan(const std::string& file) {
         if (end) break;
         do {
           if (!need()) break;
-        } while (rd.line == "\r\n");
+        } while (blank(rd.line));
         if (end) break;
         if (Kind hk = cl.classify(rd.line); hk != None) {
           pending = hk;
@@ -323,7 +327,7 @@ std::vector<Record> scan(const std::string& file) {
         if (end || !ok) break;
         do {
           if (!need()) break;
-        } while (rd.line == "\r\n");
+        } while (blank(rd.line));
         if (end) break;
         r.logOffset = static_cast<std::uint32_t>(rd.start);
         r.lineNumber = lines;
@@ -368,7 +372,7 @@ std::vector<Record> scan(const std::string& file) {
       case Notice: {
         for (;;) {
           if (!need()) break;
-          if (rd.line.size() < 3) continue;
+          if (crlfSize(rd.line) < 3) continue;
           if (begins(rd.line, S("お知らせを表示しますか"))) {
             ok = false;
             break;
@@ -550,9 +554,39 @@ TEST(ListConformance, GeneratedLogs) {
     EXPECT_EQ(compare(generated(seed, 1u << 20)), "") << "seed " << seed;
 }
 
+// The three ways a log used to open only in part: a lone 0x1A left in the
+// middle (a newer session appended after an old end mark), one line of
+// 10,000 bytes, every line end converted to LF alone. Each opens whole:
+// as many titles as the undamaged log, and the plain reading agrees.
+TEST(ListConformance, LogsThatUsedToOpenInPartOpenWhole) {
+  const std::string sample = TempDir::read(KIRO_SOURCE_DIR "/examples/sample.log");
+  ASSERT_FALSE(sample.empty());
+  for (const std::string& base : {sample, generated(3, 512u << 10)}) {
+    const std::size_t titles = ref::scan(base).size();
+    const std::size_t middle = base.find('\n', base.size() / 2) + 1;
+    std::string lfAlone;
+    for (std::size_t i = 0; i < base.size(); ++i)
+      if (!(base[i] == '\r' && i + 1 < base.size() && base[i + 1] == '\n')) lfAlone.push_back(base[i]);
+    const struct {
+      const char* name;
+      std::string log;
+    } shapes[] = {
+        {"a lone 0x1A with more after it", base.substr(0, middle) + "\x1A" + base.substr(middle)},
+        {"a line of 10,000 bytes", base.substr(0, middle) + std::string(10000, 'y') + "\r\n" + base.substr(middle)},
+        {"LF alone", lfAlone},
+    };
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(shape.name);
+      EXPECT_EQ(compare(shape.log), "");
+      EXPECT_EQ(realScan(TempDir().write("x.log", shape.log)).records.size(), titles);
+    }
+  }
+}
+
 // Damage of the kinds a capture gets (lines cut short, lost CR or LF, a
-// stray 0x1A, a half character, an over-long line, lines lost or doubled)
-// put near the headers of a generated log, a few at a time.
+// stray 0x1A or an old end mark, a half character, long lines, lines lost
+// or doubled) put near the headers of a generated log, a few at a time;
+// some logs with all their line ends converted to LF alone.
 std::string damaged(std::uint64_t seed) {
   kirotools::gen::Rng rng{seed * 7919 + 13};
   // Pieces of about 48 KB of two generated logs (whole lines, from all
@@ -583,13 +617,15 @@ std::string damaged(std::uint64_t seed) {
     if (b == '#' || b == '*' || b == 0x81 || b == 0x82 || b == 0x83 || b == 0x94) heads.push_back(i);
   }
   int edits = rng.range(1, 4);
+  // Some pieces have their line ends converted to LF alone.
+  const bool lfAlone = seed % 5 == 0;
   for (int n = 0; n < edits && !heads.empty(); ++n) {
     std::size_t i =
         std::min(lines.size() - 1, heads[rng.below(static_cast<std::uint32_t>(heads.size()))] + rng.below(7));
     std::string& l = lines[i];
     std::size_t cut = l.empty() ? 0 : rng.below(static_cast<std::uint32_t>(l.size()));
     std::size_t body = l.size() >= 2 && l.ends_with("\r\n") ? l.size() - 2 : l.size();
-    switch (rng.below(14)) {
+    switch (rng.below(16)) {
       case 0:
         l.resize(cut);
         break;
@@ -632,10 +668,19 @@ std::string damaged(std::uint64_t seed) {
       case 13:
         l.insert(cut, std::string(rng.below(12), ' '));
         break;
+      case 14:  // an old end mark with a newer session after it
+        l = std::string(1 + rng.below(3), '\x1A') + l;
+        break;
+      case 15:
+        l.insert(body, std::string(10000, 'x'));
+        break;
     }
   }
   std::string out;
-  for (auto& l : lines) out += l;
+  for (auto& l : lines) {
+    if (lfAlone && l.ends_with("\r\n")) l.erase(l.size() - 2, 1);
+    out += l;
+  }
   return out;
 }
 
@@ -731,15 +776,15 @@ std::string compareLines(const std::string& log) {
   ref::Reader rd{log};
   for (std::uint32_t n = 1; why.empty(); ++n) {
     ref::Got want = rd.next();
-    char buf[LogReader::lineBufferSize];
-    ReadStatus got = reader.readLine(buf);
+    LineView v;
+    ReadStatus got = reader.readLineView(v);
     std::string at = "line " + std::to_string(n) + ": ";
     if (static_cast<int>(got) != static_cast<int>(want))
       why = at + "status " + std::to_string(static_cast<int>(got)) + " want " + std::to_string(static_cast<int>(want));
     else if (want != ref::Got::Line)
       break;
-    else if (reader.lineStart() != rd.start || reader.lineLength() != rd.line.size() ||
-             std::string(buf, rd.line.size()) != rd.line || buf[rd.line.size()] != '\0')
+    else if (reader.lineStart() != rd.start || reader.lineLength() != rd.line.size() || v.length != rd.line.size() ||
+             std::string(v.data, v.length) != rd.line)
       why = at + "at " + std::to_string(reader.lineStart()) + "+" + std::to_string(reader.lineLength()) + " want " +
             std::to_string(rd.start) + "+" + std::to_string(rd.line.size());
   }
@@ -813,7 +858,18 @@ TEST(ListConformance, ShortAndOddLinesFixtures) {
        sjis("ＯＳＬ") + "\r\n" + sjis("番号またはコマンド") + "=\r\n\r\nLIST GAME\r\n" + heading.substr(0, 58) +
            "X\r\n\r\nGAME01\r\n",
        0, sjis("ＯＳＬ一覧") + "      LIST GAME\r\n"},
-      {"a lone 0x1A ends the log", "#1 " + fw + "A\r\n\x1A#2 " + fw + "B\r\n", 0, sjis("新製品情報") + "    1 A\r\n"},
+      // A 0x1A with more of the file after it is no end: the entry after
+      // it is listed too.
+      {"a lone 0x1A with more after it", "#1 " + fw + "A\r\n\x1A#2 " + fw + "B\r\n", 0,
+       sjis("新製品情報") + "    1 A\r\n" + sjis("新製品情報") + "    2 B\r\n"},
+      {"a run of 0x1A that ends the file ends the log", "#1 " + fw + "A\r\n\x1A\x1A\x1A", 0,
+       sjis("新製品情報") + "    1 A\r\n"},
+      {"a line of 10,000 bytes is read past", "#1 " + fw + "A\r\n" + std::string(10000, 'x') + "\r\n#2 " + fw + "B\r\n",
+       0, sjis("新製品情報") + "    1 A\r\n" + sjis("新製品情報") + "    2 B\r\n"},
+      {"LF alone: a library list", sjis("ライブラリィ") + "\n#12 Tools\n", 0, sjis("ライブラリ") + "   12 Tools\r\n"},
+      {"LF alone: an OSL page",
+       sjis("ＯＳＬ") + "\n" + sjis("番号またはコマンド") + "=\n\nLIST GAME\n" + heading + "\n\nGAME01\n", 0,
+       sjis("ＯＳＬ一覧") + "      LIST GAME\r\n"},
   };
   for (auto& c : cases) {
     TempDir dir;
@@ -825,7 +881,8 @@ TEST(ListConformance, ShortAndOddLinesFixtures) {
 }
 
 // Where a chunk of the window ends on a 0x1A, the byte after it is the
-// file's next byte: a lone one is a line of its own, a pair is the end.
+// file's next byte: a run with more of the file after it is a line of its
+// own, a run that reaches the end of the file is the end.
 TEST(ListConformance, EndMarkOnTheLastByteOfAChunk) {
   std::string filler;
   while (filler.size() + 100 < LogReader::chunkSize) filler += std::string(98, 'x') + "\r\n";

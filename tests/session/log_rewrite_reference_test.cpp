@@ -35,6 +35,7 @@ using test::TempDir;
 struct Line {
   std::size_t at;
   std::size_t length;
+  bool mark;  // a run of 0x1A bytes
 };
 
 struct Record {
@@ -43,25 +44,32 @@ struct Record {
 };
 
 // The plain reading. Lines end after their LF, before a 0x1A, or at the
-// end of the file; a 0x1A at the start of a line ends the lines, and the
-// file from there on is copied as it is.
+// end of the file, and may be of any length. A run of 0x1A bytes at the
+// start of a line is a line of its own that belongs to no message (every
+// drop ends at it), unless it reaches the end of the file: the file from
+// there on is copied as it is.
 class Reference {
  public:
   Reference(const std::string& log, const std::map<std::size_t, Record>& records) : log_(log), records_(records) {}
 
-  // The rewritten log, or false for a line longer than 4095 bytes.
-  bool run(std::string& out) {
+  // The rewritten log.
+  void run(std::string& out) {
     std::size_t tail = log_.size();
     for (std::size_t p = 0; p < log_.size();) {
-      if (log_[p] == '\x1A') {
-        tail = p;
-        break;
-      }
       std::size_t e = p;
+      if (log_[p] == '\x1A') {
+        while (e < log_.size() && log_[e] == '\x1A') ++e;
+        if (e == log_.size()) {
+          tail = p;
+          break;
+        }
+        lines_.push_back({p, e - p, true});
+        p = e;
+        continue;
+      }
       while (e < log_.size() && log_[e] != '\x1A' && log_[e] != '\n') ++e;
       if (e < log_.size() && log_[e] == '\n') ++e;
-      if (e - p > 4095) return false;
-      lines_.push_back({p, e - p});
+      lines_.push_back({p, e - p, false});
       p = e;
     }
     classes_.assign(lines_.size(), -1);
@@ -84,7 +92,6 @@ class Reference {
         dropOther();
     }
     out += log_.substr(tail);
-    return true;
   }
 
   std::string kept;
@@ -100,6 +107,16 @@ class Reference {
     return it == records_.end() ? nullptr : &it->second;
   }
   const Record* record() const { return record(i_); }
+  // A drop ends at a record's header line and at a run of 0x1A.
+  bool boundary(std::size_t j) const { return lines_[j].mark || record(j) != nullptr; }
+  bool boundary() const { return boundary(i_); }
+  // The length with CR LF for a line end: LF alone counts as CR LF.
+  std::size_t crlfLength() const {
+    const char* d = data();
+    std::size_t n = length();
+    return n > 0 && d[n - 1] == '\n' && (n < 2 || d[n - 2] != '\r') ? n + 1 : n;
+  }
+  bool isShort() const { return crlfLength() < 3; }
   // Each line is classified once, in log order (the state moves).
   bool isHeader(std::size_t j) {
     if (classes_[j] < 0) classes_[j] = classifyLine(data(j), length(j), state_).isHeader ? 1 : 0;
@@ -110,8 +127,9 @@ class Reference {
   bool isPrompt() const { return isPrompt(i_); }
   bool begins(std::string_view p) const { return length() >= p.size() && std::memcmp(data(), p.data(), p.size()) == 0; }
   bool isListLine() const { return length() > 4 && data()[4] == '.'; }
-  // A drop ends at the header line of a record, or at any header.
-  bool stopsHere() { return record() != nullptr || isHeader(); }
+  // A drop ends at the header line of a record, at a run of 0x1A, or at
+  // any header.
+  bool stopsHere() { return boundary() || isHeader(); }
   void keep() {
     kept.append(data(), length());
     ++i_;
@@ -122,8 +140,8 @@ class Reference {
     keep();  // the profile prompt
     bool text = false;
     while (more()) {
-      if (record() != nullptr) return;
-      if (!text && length() < 3) {
+      if (boundary()) return;
+      if (!text && isShort()) {
         keep();
         continue;
       }
@@ -147,7 +165,7 @@ class Reference {
       drop();
       if (heading) break;
     }
-    while (more() && record() == nullptr && length() < 3) drop();
+    while (more() && !boundary() && isShort()) drop();
     for (;;) {
       for (;;) {
         if (!more() || stopsHere()) return;
@@ -158,7 +176,7 @@ class Reference {
       if (!more() || stopsHere() || isPrompt()) return;
       if (isListLine()) continue;
       keep();  // the user's command
-      while (more() && record() == nullptr && length() < 3) keep();
+      while (more() && !boundary() && isShort()) keep();
       if (!more() || stopsHere() || !isListLine()) return;
     }
   }
@@ -174,8 +192,8 @@ class Reference {
     if (length(j) < 7 || d[3] != '/' || !isDigit(d[2]) || !isDigit(d[6]) || !isDigitOrBlank(d[1]) ||
         !isDigitOrBlank(d[5]))
       return false;
-    if (j + 2 >= lines_.size() || record(j + 1) != nullptr || isHeader(j + 1) || isPrompt(j + 1)) return false;
-    return record(j + 2) == nullptr && !isHeader(j + 2) && isPrompt(j + 2);
+    if (j + 2 >= lines_.size() || boundary(j + 1) || isHeader(j + 1) || isPrompt(j + 1)) return false;
+    return !boundary(j + 2) && !isHeader(j + 2) && isPrompt(j + 2);
   }
 
   // The header and every line up to a service prompt, which stays, or the
@@ -187,7 +205,7 @@ class Reference {
     int titles = kind_ == LineKind::BoardMessage ? 2 : kind_ == LineKind::LibraryFile ? 3 : kind_ == LineKind::Mail ? 5 : 0;
     drop();
     while (more()) {
-      if (record() != nullptr || isHeader()) return;
+      if (boundary() || isHeader()) return;
       if (isPrompt()) return keep();
       if (titles > 0) {
         --titles;
@@ -201,7 +219,7 @@ class Reference {
         drop();
         if (last) return keep();
         drop();  // the page prompt
-        if (!more() || record() != nullptr || isHeader()) return;
+        if (!more() || boundary() || isHeader()) return;
         if (isPrompt()) return keep();
         drop();  // the answer
         continue;
@@ -270,8 +288,7 @@ struct Outcome {
   bool scanned = false;
   bool rewritten = false;
   ErrorCode code = ErrorCode::Io;
-  std::string before, after, expected;
-  bool referenceOk = false;
+  std::string after, expected;
   bool tempLeft = false;
 };
 
@@ -281,7 +298,6 @@ Outcome rewriteAndRefer(const std::string& log, Pick pick, std::uint32_t seed) {
   Outcome o;
   TempDir dir;
   ScannedFile file(dir, log);
-  o.before = log;
   if (!file.scanned()) return o;
   o.scanned = true;
   std::vector<LineKind> kinds;
@@ -297,14 +313,13 @@ Outcome rewriteAndRefer(const std::string& log, Pick pick, std::uint32_t seed) {
   }
   Reference ref(log, records);
   std::string tail;
-  o.referenceOk = ref.run(tail);
+  ref.run(tail);
   o.expected = ref.kept + tail;
   RecordingUi ui;
   Status st = file.rewrite(ui);
   o.rewritten = static_cast<bool>(st);
   if (!st) o.code = st.error().code;
   o.after = TempDir::read(file.path);
-
   o.tempLeft = test::exists(dir.file("KIRO.TMP"));
   return o;
 }
@@ -328,12 +343,6 @@ bool expectAgreement(const std::string& log, const std::string& name) {
     Outcome o = rewriteAndRefer(log, p.pick, seed);
     if (!o.scanned) return false;  // nothing indexed: nothing to delete
     EXPECT_FALSE(o.tempLeft);
-    if (!o.referenceOk) {
-      EXPECT_FALSE(o.rewritten);
-      EXPECT_EQ(o.code, ErrorCode::LineTooLong);
-      EXPECT_TRUE(o.after == o.before) << "a failed rewrite changed the log";
-      continue;
-    }
     EXPECT_TRUE(o.rewritten) << static_cast<int>(o.code);
     EXPECT_TRUE(o.after == o.expected) << firstDifference(o.after, o.expected);
   }
@@ -360,11 +369,20 @@ TEST(LogRewriteReference, GeneratedLogs) {
   for (std::uint64_t seed : {1u, 2u, 3u, 17u, 99u}) expectAgreement(generated(seed, 200u << 10), "seed " + std::to_string(seed));
 }
 
+// The log with every CR LF turned into LF alone, as a common tool converts it.
+std::string toLfAlone(const std::string& log) {
+  std::string out;
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (!(log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n')) out.push_back(log[i]);
+  return out;
+}
+
 // Small logs in shapes the generator does not make: a header at offset 0
 // and one on the first byte of the reader's second chunk, abandoned headers
 // inside messages, a two-digit page count, an OSL list over two pages, a
 // notice without its closing question, no line end on the last line, the
-// MS-DOS end mark.
+// MS-DOS end mark, an old end mark with more after it, long lines, line
+// ends of LF alone.
 TEST(LogRewriteReference, HandMadeLogs) {
   auto lines = [](std::initializer_list<const char*> texts) {
     std::string out;
@@ -397,13 +415,18 @@ TEST(LogRewriteReference, HandMadeLogs) {
       {"no line end on the last line", board + prompt + board + "最後の行"},
       {"the end mark after the last message", board + prompt + mail + "\x1A\x1A"},
       {"a lone end mark with text behind it", board + prompt + "\x1A" + board + prompt},
+      {"an old end mark inside a message, a newer session after it", board + "\x1A\x1A" + board + prompt},
+      {"lines of 10,000 bytes inside and outside messages",
+       board + std::string(10000, 'x') + "\r\n" + prompt + std::string(10000, 'y') + "\r\n" + board + prompt},
+      {"line ends of LF alone", toLfAlone(board + pages + prompt + lines({"コマンド=OSL"}) + osl + notice + mail)},
   };
   for (const auto& c : cases) EXPECT_TRUE(expectAgreement(c.log, c.name)) << c.name;
 }
 
 // Damage near the header lines of a generated log: the line before, at or
 // after a header removed, cut short (its CR LF lost, so it runs into the
-// next), a lone 0x1A, NUL bytes, a CR without its LF, a line too long.
+// next), a lone 0x1A, NUL bytes, a CR without its LF, a long line; every
+// third log with its line ends turned to LF alone.
 TEST(LogRewriteReference, DamagedLogs) {
   std::string base = generated(23, 120u << 10);
   ASSERT_FALSE(base.empty());
@@ -422,12 +445,14 @@ TEST(LogRewriteReference, DamagedLogs) {
   }
   ASSERT_GT(headers.size(), 20u);
   auto lineEnd = [&](std::size_t k) { return k + 1 < starts.size() ? starts[k + 1] : base.size(); };
-  // A line too long for the reader halfway through, with headers on both
-  // sides: the rewrite gives up and the log stays.
+  // The shapes that used to stop the reading: a line of 10,000 bytes and
+  // an old end mark halfway through, every line end LF alone.
   {
     std::string log = base;
-    log.insert(starts[headers[headers.size() / 2]], std::string(4096, 'y') + "\r\n");
-    expectAgreement(log, "long line in the middle");
+    log.insert(starts[headers[headers.size() / 2]], std::string(10000, 'y') + "\r\n");
+    log.insert(starts[headers[headers.size() / 3]], "\x1A");
+    expectAgreement(log, "long line and end mark in the middle");
+    expectAgreement(toLfAlone(base), "LF alone");
   }
   std::mt19937 rng(4242);
   for (int round = 0; round < 24; ++round) {
@@ -499,6 +524,10 @@ TEST(LogRewriteReference, DamagedLogs) {
           break;
       }
       bound = k;
+    }
+    if (round % 3 == 1) {
+      log = toLfAlone(log);
+      what += " LF alone";
     }
     expectAgreement(log, "round " + std::to_string(round) + what);
   }

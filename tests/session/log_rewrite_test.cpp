@@ -120,9 +120,12 @@ const std::vector<DropCase>& dropCases() {
       {"a NUL byte inside a kept line does not cut the line",
        {0},
        join({{" ヌル\0の後も残る"s, " 番号またはコマンド=N"}, board('-', 3, "消す"), {" 番号またはコマンド=Q"}})},
-      {"a lone 0x1A ends the messages; it and everything after it are copied unchanged",
-       {0},
-       join({board('-', 4, "消す"), {" 番号またはコマンド=Q", "=\x1A", "=後ろの\r\nバイト\r\n#1/2　ＰＣ９８\r\n"}})},
+      // An old end mark with a newer session after it belongs to no
+      // message: it stays, and the messages after it are read as any.
+      {"a run of 0x1A inside the log stays; the messages after it are read",
+       {0, 1},
+       join({board('-', 4, "消す"), {"=\x1A\x1A", " 後ろのバイト"}, board('-', 5, "後ろも消す"),
+             {" 番号またはコマンド=Q", "=\x1A"}})},
       {"the end mark of the file stays", {0}, join({board('-', 4, "消す"), {" 番号またはコマンド=Q", "=\x1A"}})},
       {"a deleted last message loses every line up to the end of the file",
        {1},
@@ -398,21 +401,21 @@ TEST(LogRewrite, NeverOverwritesAnExistingTemporaryFileOrLink) {
   }
 }
 
-TEST(LogRewrite, GivesUpOnALineTooLongForTheReader) {
-  Fixture f = build(join({board('-', 1, "消す"), {" 番号またはコマンド=N"}}));
-  f.log += std::string(5000, 'x') + "\r\n";
+// Lines of any length are copied whole: a long one in a deleted message
+// goes with it, one outside stays byte for byte.
+TEST(LogRewrite, CopiesLongLinesWhole) {
+  Fixture f = build(join({board('-', 1, "消す"), {"-" + std::string(10000, 'x'), " 番号またはコマンド=N",
+                                                  " " + std::string(70000, 'y')},
+                          board(' ', 2, "残す"), {" 番号またはコマンド=Q"}}));
   TempDir dir;
   ScannedFile file(dir, f.log);
   ASSERT_TRUE(file.scanned());
+  ASSERT_EQ(file.store.fullCount(), 2u);
   file.store.recordAt(0).flags |= FlagDeleted;
   RecordingUi ui;
-  Status st = file.rewrite(ui);
-  ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().code, ErrorCode::LineTooLong);
-  EXPECT_EQ(ui.notices, std::vector<RewriteNotice>{RewriteNotice::LineTooLong});
-  EXPECT_EQ(ui.beeps, 1);
-  EXPECT_EQ(TempDir::read(file.path), f.log);
-  EXPECT_FALSE(test::exists(dir.file("KIRO.TMP")));
+  ASSERT_TRUE(file.rewrite(ui));
+  EXPECT_EQ(TempDir::read(file.path), f.kept);
+  EXPECT_TRUE(ui.notices.empty());
 }
 
 // The copy alone, into memory: where the line-wise pass stopped and what it
