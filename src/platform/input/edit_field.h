@@ -21,6 +21,10 @@ struct EditField {
   std::uint8_t attr = 0;
   std::uint16_t width = 0;
   std::uint8_t type = 0;  // editNumber only, see NumberType
+  // editLine only: the most bytes of text when that is more than `width`;
+  // the text then scrolls inside the field's cells to keep the cursor in
+  // view. 0 (or anything up to `width`): the text fits the field.
+  std::uint16_t capacity = 0;
 };
 
 // The keys that can end an input, in the order of the exit-key tables.

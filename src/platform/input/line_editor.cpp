@@ -29,9 +29,10 @@ class LineEditor {
 
   EditResult run(int inputMode) {
     std::size_t len = std::strlen(reinterpret_cast<char*>(buf_));
-    // The text can never be longer than the field; a longer one handed in is
-    // cut at a character boundary rather than overrun the caller's buffer.
-    if (len > f_.width) buf_[fitText(std::string_view(reinterpret_cast<char*>(buf_), len), f_.width)] = 0;
+    // The text can never be longer than the field holds; a longer one handed
+    // in is cut at a character boundary rather than overrun the caller's
+    // buffer.
+    if (len > capacity()) buf_[fitText(std::string_view(reinterpret_cast<char*>(buf_), len), capacity())] = 0;
     screen_.setAttributes(f_.row, f_.column, f_.width, f_.attr);
     if (inputMode >= 1) inputMethodOn(inputMode - 1);
     exitPressed().clear();
@@ -59,22 +60,58 @@ class LineEditor {
 
  private:
   std::size_t length() const { return std::strlen(reinterpret_cast<const char*>(buf_)); }
-  std::size_t freeSpace() const { return f_.width - length(); }
+  // The most bytes of text: the field's cells, or more for a scrolling field.
+  std::size_t capacity() const { return f_.capacity > f_.width ? f_.capacity : f_.width; }
+  bool scrolls() const { return f_.capacity > f_.width; }
+  std::size_t freeSpace() const { return capacity() - length(); }
 
   // The cursor at the start or after the text, its shape by the input mode.
+  // A scrolling field shows the part of the text around the cursor.
   void begin() {
     cursor_ = start_ == CursorStart::AtEnd ? length() : 0;
+    view_ = 0;
     shape();
+    if (scrolls()) {
+      adjustView();
+      drawText();
+    }
     placeCursor();
   }
   void shape() {
     screen_.setCursorShape(CursorBlink::Normal, insertMode() ? CursorForm::Underline : CursorForm::Block);
   }
-  void placeCursor() { screen_.setCursorPos(f_.row, f_.column + static_cast<int>(cursor_)); }
+  void placeCursor() {
+    if (scrolls() && adjustView()) drawText();
+    screen_.setCursorPos(f_.row, f_.column + static_cast<int>(cursor_ - view_));
+  }
 
-  void redraw() {
+  // A scrolling field keeps the cursor on one of its cells: the first byte
+  // shown moves by whole characters until the cursor is in view, and back
+  // while more of the text fits before it. True when it moved.
+  bool adjustView() {
+    const std::size_t last = f_.width - 1u;  // the cursor's rightmost cell
+    const std::size_t before = view_;
+    if (cursor_ < view_) view_ = cursor_;
+    while (cursor_ - view_ > last) view_ += charBytesAt(view_);
+    while (view_ > 0) {
+      const std::size_t back = charStartBefore(view_);
+      if (cursor_ - back > last || length() - back > last) break;
+      view_ = back;
+    }
+    return view_ != before;
+  }
+
+  void drawText() {
     screen_.clearCells(f_.row, f_.column, f_.width, f_.attr);
-    screen_.putText(f_.row, f_.column, f_.attr, reinterpret_cast<const char*>(buf_));
+    const std::string_view shown(reinterpret_cast<const char*>(buf_) + view_, length() - view_);
+    screen_.putText(f_.row, f_.column, f_.attr, shown.substr(0, fitText(shown, f_.width)));
+  }
+
+  // After a change of the text; the first byte shown follows the cursor
+  // before anything is drawn, since the bytes under it may have moved.
+  void redraw() {
+    if (scrolls()) adjustView();
+    drawText();
     placeCursor();
   }
 
@@ -115,7 +152,7 @@ class LineEditor {
     placeCursor();
   }
   void right() {
-    if (cursor_ >= length() || cursor_ >= f_.width) {
+    if (cursor_ >= length() || cursor_ >= capacity()) {
       beep();
       return;
     }
@@ -148,8 +185,8 @@ class LineEditor {
   }
   Outcome clearField() {
     screen_.clearCells(f_.row, f_.column, f_.width, f_.attr);
-    std::memset(buf_, 0, f_.width);
-    buf_[f_.width] = 0;
+    std::memset(buf_, 0, capacity());
+    buf_[capacity()] = 0;
     return Outcome::Restart;
   }
 
@@ -213,13 +250,13 @@ class LineEditor {
     if (insertMode()) {
       if (freeSpace() < 2) return beep();
       insertBytes(cursor_, pair, 2);
-    } else if (cursor_ >= f_.width) {
+    } else if (cursor_ >= capacity()) {
       return beep();
     } else if (cursor_ < len && charBytesAt(cursor_) == 2) {
       std::memcpy(buf_ + cursor_, pair, 2);
     } else if (cursor_ < len) {
       // Over a single byte the pair takes its place and one byte more.
-      if (cursor_ + 2 > f_.width || freeSpace() < 1) return beep();
+      if (cursor_ + 2 > capacity() || freeSpace() < 1) return beep();
       insertBytes(cursor_, pair, 1);
       buf_[cursor_ + 1] = trail;
     } else {
@@ -235,7 +272,7 @@ class LineEditor {
     if (insertMode()) {
       if (freeSpace() < 1) return beep();
       insertBytes(cursor_, &b, 1);
-    } else if (cursor_ >= f_.width) {
+    } else if (cursor_ >= capacity()) {
       return beep();
     } else if (cursor_ < len && charBytesAt(cursor_) == 2) {
       buf_[cursor_] = b;
@@ -277,6 +314,7 @@ class LineEditor {
   TextScreen& screen_;
   ConsoleInput input_;
   std::size_t cursor_ = 0;
+  std::size_t view_ = 0;  // first byte shown in the field; 0 unless it scrolls
 };
 
 }  // namespace

@@ -15,8 +15,9 @@ enum class CursorStart : std::uint8_t { Empty, AtEnd };
 bool& insertMode();
 
 // The one-line text editor. Edits the NUL-terminated Shift JIS text in
-// `buffer` (room for field.width + 1 bytes) in place, inside the field's
-// cells (the caller has drawn the initial text). Typed text arrives as UTF-8
+// `buffer` (room for field.width + 1 bytes, or field.capacity + 1 when the
+// field scrolls) in place, inside the field's cells (the caller has drawn
+// the initial text; a scrolling field draws its own). Typed text arrives as UTF-8
 // and is converted to Shift JIS; a character without a Shift JIS form, a
 // character that does not fit, and a move past either end beep (always) and
 // change nothing. Returns Accepted for RETURN, Left for an enabled exit key

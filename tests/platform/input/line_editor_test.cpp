@@ -173,5 +173,62 @@ TEST_F(LineEditorTest, TooLongTextIsCutToTheField) {
   EXPECT_STREQ(buffer, "abc");
 }
 
+// A field of 8 cells holding up to 24 bytes: the text scrolls so that the
+// cursor always stands on one of the field's cells, by whole characters.
+TEST_F(LineEditorTest, ScrollingFieldKeepsTheCursorInView) {
+  struct ScrollCase {
+    const char* name;
+    const char* initial;  // Shift JIS
+    CursorStart start;
+    std::function<void(ScriptedKeySource&)> script;
+    const char* buffer;  // Shift JIS after the edit
+    const char* shown;   // UTF-8, the field's 8 cells at the end
+    int cursor;          // cursor column in the field at the end
+    int beeps;
+  };
+  const ScrollCase cases[] = {
+      {"long text opens on its end", "abcdefghijkl", End, [](K& k) { k.text("\r"); }, "abcdefghijkl", "fghijkl ",
+       7, 0},
+      {"typing past the field scrolls", "abcdef", End, [](K& k) { k.text("ghij\r"); }, "abcdefghij", "defghij ", 7,
+       0},
+      {"HOME shows the start", "abcdefghijkl", End, [](K& k) { k.key(KeyHome).text("\r"); }, "abcdefghijkl",
+       "abcdefgh", 0, 0},
+      {"LEFT past the first cell scrolls back", "abcdefghijkl", End,
+       [](K& k) { k.keys({KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyLeft}).text("\r"); },
+       "abcdefghijkl", "efghijkl", 0, 0},
+      {"a kanji is never cut at the left edge", "a\x8a\xbf" "bcdefgh", End, [](K& k) { k.text("\r"); },
+       "a\x8a\xbf" "bcdefgh", "bcdefgh ", 7, 0},
+      {"a kanji is never cut at the right edge", "abcdefg\x8a\xbf" "h", End, [](K& k) { k.key(KeyHome).text("\r"); },
+       "abcdefg\x8a\xbf" "h", "abcdefg ", 0, 0},
+      {"BS brings the text back into the field", "abcdefghijkl", End,
+       [](K& k) { k.keys({KeyBs, KeyBs, KeyBs, KeyBs, KeyBs, KeyBs}).text("\r"); }, "abcdef", "abcdef  ", 6, 0},
+      {"the capacity, not the field, limits the text", "abcdefghijklmnopqrstuvw", End,
+       [](K& k) { k.text("xyz\r"); }, "abcdefghijklmnopqrstuvwx", "rstuvwx ", 7, 2},
+      {"CLR starts again at the first cell", "abcdefghijkl", End, [](K& k) { k.key(KeyClr).text("x\r"); }, "x",
+       "x       ", 1, 0},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    textScreen().clearScreen();
+    char buffer[25] = {};
+    std::strcpy(buffer, c.initial);
+    insertMode() = true;
+    c.script(keys);
+    int beeps = display.beepCount();
+    EditField field{fieldRow, fieldColumn, fieldAttr, 8};
+    field.capacity = 24;
+
+    EXPECT_EQ(editLine(field, buffer, 0, c.start), EditResult::Accepted);
+
+    EXPECT_EQ(std::string(buffer), std::string(c.buffer));
+    EXPECT_EQ(display.beepCount() - beeps, c.beeps);
+    EXPECT_EQ(textScreen().cursor().column, fieldColumn + c.cursor);
+    display.capture();
+    EXPECT_EQ(display.text(fieldRow, fieldColumn, 8), c.shown);
+    EXPECT_EQ(display.text(fieldRow, fieldColumn + 8, 2), "  ") << "nothing drawn past the field";
+    while (keys.remaining()) keys.pop();
+  }
+}
+
 }  // namespace
 }  // namespace kiro
