@@ -19,9 +19,10 @@
 // shows on MS-DOS).
 namespace kiro {
 
-// Stat: fstat, stat and realpath. Attributes: changing a file's owner or
-// permission bits. A copy between files (copyFileRange) counts as a Write.
-enum class FaultOp : std::uint8_t { Open, Read, Write, Fsync, Rename, Delete, Stat, Attributes, Count };
+// Stat: fstat, stat, lstat and realpath. Attributes: changing a file's
+// owner or permission bits. A copy between files (copyFileRange) counts as a
+// Write. Close: closeFileChecked, where a close must not fail unseen.
+enum class FaultOp : std::uint8_t { Open, Read, Write, Fsync, Rename, Delete, Stat, Attributes, Close, Count };
 
 struct FaultPlan {
   struct Rule {

@@ -236,6 +236,20 @@ void closeFile(int& fd) {
   fd = -1;
 }
 
+Status closeFileChecked(int& fd) {
+  if (fd < 0) return ok();
+  const int f = fd;
+  fd = -1;
+  if (int e = takeFault(FaultOp::Close)) {
+    ::close(f);
+    return failFd(e, true, f);
+  }
+  // The descriptor is released even when close reports an error; EINTR
+  // means the same on Linux, and a retry could close another file.
+  if (::close(f) != 0 && errno != EINTR) return failPath(errno, true, std::string());
+  return ok();
+}
+
 namespace {
 
 FileStatus statusOf(const struct stat& st) {
@@ -246,6 +260,10 @@ FileStatus statusOf(const struct stat& st) {
   f.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   f.uid = static_cast<std::uint32_t>(st.st_uid);
   f.gid = static_cast<std::uint32_t>(st.st_gid);
+  f.type = S_ISREG(st.st_mode)   ? FileType::Regular
+           : S_ISDIR(st.st_mode) ? FileType::Directory
+           : S_ISLNK(st.st_mode) ? FileType::SymbolicLink
+                                 : FileType::Other;
   return f;
 }
 
@@ -262,6 +280,13 @@ Result<FileStatus> statPath(const std::string& path) {
   if (int e = takeFault(FaultOp::Stat)) return failPath(e, false, path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return failPath(errno, false, path);
+  return statusOf(st);
+}
+
+Result<FileStatus> statLink(const std::string& path) {
+  if (int e = takeFault(FaultOp::Stat)) return failPath(e, false, path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return failPath(errno, false, path);
   return statusOf(st);
 }
 

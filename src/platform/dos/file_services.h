@@ -64,6 +64,10 @@ Status syncDirectory(const std::string& dir);
 
 // Closes fd if it is open and sets it to -1.
 void closeFile(int& fd);
+// The same for a file just written: the close's error (a write the system
+// could only report then, on a network file system for one) fails the
+// call. The descriptor is gone either way.
+Status closeFileChecked(int& fd);
 
 // Owns a descriptor; closes it when it goes.
 class UniqueFd {
@@ -93,6 +97,8 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+enum class FileType : std::uint8_t { Regular, Directory, SymbolicLink, Other };
+
 // What replacing a file in place needs to know of it and of its stand-in.
 struct FileStatus {
   std::uint64_t device = 0;
@@ -101,10 +107,16 @@ struct FileStatus {
   std::uint32_t mode = 0;  // permission bits (07777)
   std::uint32_t uid = 0;
   std::uint32_t gid = 0;
+  FileType type = FileType::Regular;
+
+  // The same file: device and inode.
+  bool sameFile(const FileStatus& o) const { return device == o.device && inode == o.inode; }
 };
-// fstat of an open file; stat of a path (through symbolic links).
+// fstat of an open file; stat of a path (through symbolic links); lstat of
+// a path (a symbolic link as itself).
 Result<FileStatus> statFile(int fd);
 Result<FileStatus> statPath(const std::string& path);
+Result<FileStatus> statLink(const std::string& path);
 // The absolute path with every symbolic link resolved (realpath).
 Result<std::string> resolvePath(const std::string& path);
 
