@@ -6,6 +6,8 @@
 #include "config/config_file_screen.h"
 #include "config/option_screen.h"
 #include "config/user_command_screen.h"
+#include "msgops/copy_cut.h"
+#include "msgops/title_file.h"
 
 namespace kiro {
 
@@ -14,9 +16,24 @@ namespace {
 using N = ListNeed;
 using Row = CommandRow<TitleList, ListNeed>;
 
-// The commands that come with later work (copy and cut): their keys do
-// nothing yet, past their needs.
-CommandOutcome notBuilt(TitleList&) { return CommandOutcome::stay(); }
+// Copy, Cut and the title output: the page is redrawn with the cursor on
+// the same row, the markers showing what changed.
+CommandOutcome copy(TitleList& l) {
+  copyMarked(l.reader(), l.store(), l.logPath());
+  return CommandOutcome::redraw();
+}
+CommandOutcome cut(TitleList& l) {
+  cutMarked(l.reader(), l.store(), l.logPath());
+  return CommandOutcome::redraw();
+}
+CommandOutcome titles(TitleList& l) {
+  writeTitles(l.store(), l.logPath(), TitleOutputForm::Title);
+  return CommandOutcome::redraw();
+}
+CommandOutcome tags(TitleList& l) {
+  writeTitles(l.store(), l.logPath(), TitleOutputForm::Tag);
+  return CommandOutcome::redraw();
+}
 
 // The configuration screens restore the list they covered.
 template <void (*Screen)()>
@@ -49,8 +66,8 @@ constexpr Row rows[] = {
     {KeyEsc, N::Nothing, {}, member<&TitleList::quit>},
     {KeyF1, N::Nothing, {}, member<&TitleList::filer>},
     {KeyF2, N::Nothing, {}, execFromList},
-    {KeyF3, N::Marks, noCopyMarks, notBuilt},
-    {KeyF4, N::Marks, noCutMarks, notBuilt},
+    {KeyF3, N::Marks, noCopyMarks, copy},
+    {KeyF4, N::Marks, noCutMarks, cut},
     {KeyF5, N::Marks, noDeleteMarks, member<&TitleList::deleteMarkedTitles>},
     {KeyF6, N::Titles, {}, grepFromList},
     {KeyF7, N::Nothing, {}, member<&TitleList::sort>},
@@ -60,8 +77,8 @@ constexpr Row rows[] = {
     {KeyShiftF1, N::Nothing, {}, settingsScreen<startupOptionsScreen>},
     {KeyShiftF2, N::Nothing, {}, settingsScreen<configFileScreen>},
     {KeyShiftF3, N::Nothing, {}, settingsScreen<userCommandScreen>},
-    {KeyShiftF4, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
-    {KeyShiftF5, N::TitlesToWrite, noTitlesToWrite, member<&TitleList::titleOutput>},
+    {KeyShiftF4, N::TitlesToWrite, noTitlesToWrite, titles},
+    {KeyShiftF5, N::TitlesToWrite, noTitlesToWrite, tags},
     {KeyShiftF6, N::Titles, {}, narrowByBoard},
     {KeyShiftF7, N::Titles, {}, narrowByKeyword},
     {KeyShiftF8, N::Titles, {}, narrowById},

@@ -285,10 +285,6 @@ CommandOutcome TitleList::mode() {
   return CommandOutcome::redraw();
 }
 
-// The title and tag output come with the message operations; until then
-// the key only redraws the page it would come back to.
-CommandOutcome TitleList::titleOutput() { return CommandOutcome::redraw(); }
-
 bool TitleList::askRewrite(std::uint8_t& answer) {
   if (cutCount() == 0 && deletedCount() == 0) {
     answer = RewriteAnswerLeave;

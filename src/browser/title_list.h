@@ -50,7 +50,6 @@ class TitleList {
   CommandOutcome sort();
   CommandOutcome normal();
   CommandOutcome mode();
-  CommandOutcome titleOutput();
 
   // Page drawing, also after commands.
   void redrawPage();

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <string_view>
-#include <utility>
 
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
+#include "msgops/output_buffer.h"
 #include "platform/dos/file_services.h"
 #include "platform/screen/sjis_unicode.h"
 
@@ -16,10 +16,6 @@ namespace kiro {
 namespace {
 
 constexpr std::string_view usageLine = "usage: kiro --list [--tag] [-t1|-t2|-t3] LOG\n";
-
-// Output is gathered into large writes: the listing of a 100 MB log is a
-// few MB, and one write per line would cost more than the scan.
-constexpr std::size_t outputBufferSize = 1 << 20;
 
 constexpr std::uint64_t maxLogSize = 0xFFFFFFFFull;  // offsets are 32-bit
 
@@ -98,53 +94,30 @@ std::string openFailure(const std::string& path, const Error& e) {
   return std::string(errorReason(e));
 }
 
-// The lines of the listing, gathered into large writes: the listing of a
-// 100 MB log is a few MB, and one write per line would cost more than the
-// scan. Into a pipe or a file the bytes are exactly those of the Title or
-// Tag output; onto a terminal the Shift JIS titles are shown in the
-// locale's UTF-8, with nothing in them that the terminal would act on.
-class ListingWriter {
- public:
-  ListingWriter(int fd, const ListOptions& opts, std::string tagPath)
-      : fd_(fd), opts_(opts), tagPath_(std::move(tagPath)), toTerminal_(::isatty(fd) == 1),
-        lineRoom_(outputLineCapacity(tagPath_)), line_(lineRoom_, '\0') {
-    // A converted line takes at most three bytes for each byte of the record.
-    out_.reserve(outputBufferSize + lineRoom_ * 3);
-  }
-
-  Status add(const TitleRecord& r) {
-    if (toTerminal_) {
-      if (opts_.form == TitleOutputForm::Tag) {
-        std::size_t n = formatTagPrefix(tagPath_, r.lineNumber, line_.data());
-        appendForTerminal(out_, std::string_view(line_.data(), n));
-      }
-      std::size_t t = formatTitleText(r, opts_.titleColumn, line_.data());
-      appendForTerminal(out_, sjisToUtf8(std::string_view(line_.data(), t)));
-      out_ += "\r\n";
-    } else {
-      std::size_t at = out_.size();
-      out_.resize(at + lineRoom_);
-      out_.resize(at + formatOutputLine(opts_.form, r, opts_.titleColumn, tagPath_, out_.data() + at));
+// The listing for a terminal: the Shift JIS titles shown in the locale's
+// UTF-8, with nothing in them that the terminal would act on. Into a pipe
+// or a file the bytes are exactly those of the Title or Tag output, which
+// writeTitleOutput writes.
+Status writeForTerminal(int fd, const TitleStore& store, const ListOptions& opts, std::string_view tagPath) {
+  OutputBuffer out(fd);
+  std::string line(outputLineCapacity(tagPath), '\0');
+  std::string shown;
+  const std::uint32_t count = store.recordCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TitleRecord& r = store.recordAt(i);
+    if (!isOutputRecord(r)) continue;
+    shown.clear();
+    if (opts.form == TitleOutputForm::Tag) {
+      std::size_t n = formatTagPrefix(tagPath, r.lineNumber, line.data());
+      appendForTerminal(shown, std::string_view(line.data(), n));
     }
-    if (out_.size() >= outputBufferSize) return flush();
-    return ok();
+    std::size_t t = formatTitleText(r, opts.titleColumn, line.data());
+    appendForTerminal(shown, sjisToUtf8(std::string_view(line.data(), t)));
+    shown += "\r\n";
+    KIRO_TRY(out.append(shown));
   }
-
-  Status flush() {
-    Status s = writeAll(fd_, out_);
-    out_.clear();
-    return s;
-  }
-
- private:
-  int fd_;
-  const ListOptions& opts_;
-  std::string tagPath_;
-  bool toTerminal_;
-  std::size_t lineRoom_;
-  std::string line_;
-  std::string out_;
-};
+  return out.flush();
+}
 
 }  // namespace
 
@@ -223,14 +196,9 @@ int runList(const ListOptions& opts, int outFd, int errFd) {
     auto full = fullPathOf(path);
     tagPath = tagPathText(full ? *full : path);
   }
-  ListingWriter writer(outFd, opts, std::move(tagPath));
-  Status written = ok();
-  const std::uint32_t count = store.recordCount();
-  for (std::uint32_t i = 0; i < count && written; ++i) {
-    const TitleRecord& r = store.recordAt(i);
-    if (isOutputRecord(r)) written = writer.add(r);
-  }
-  if (written) written = writer.flush();
+  Status written = ::isatty(outFd) == 1
+                       ? writeForTerminal(outFd, store, opts, tagPath)
+                       : writeTitleOutput(outFd, store, store.recordCount(), opts.form, opts.titleColumn, tagPath);
   store.freeStore();
   if (!written) {
     complain(errFd, "", std::string("cannot write the title list: ") + std::string(errorReason(written.error())));

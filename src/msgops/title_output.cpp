@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/sjis_text.h"
+#include "logindex/title_store.h"
+#include "msgops/output_buffer.h"
 
 namespace kiro {
 
@@ -101,6 +103,19 @@ std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t 
   std::string s(outputLineCapacity(logPath), '\0');
   s.resize(formatOutputLine(form, r, titleColumn, logPath, s.data()));
   return s;
+}
+
+Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, TitleOutputForm form,
+                        std::uint8_t titleColumn, std::string_view tagPath) {
+  OutputBuffer out(fd);
+  std::string line(outputLineCapacity(tagPath), '\0');
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TitleRecord& r = store.recordAt(i);
+    if (!isOutputRecord(r)) continue;
+    const std::size_t n = formatOutputLine(form, r, titleColumn, tagPath, line.data());
+    KIRO_TRY(out.append(std::string_view(line.data(), n)));
+  }
+  return out.flush();
 }
 
 }  // namespace kiro

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "logindex/title_record.h"
 
 // The line formats of the title-list outputs, one line per record: Title
@@ -12,6 +13,8 @@
 // line, for editors that jump to a file's line). Pure functions of a record,
 // shared by the title list's Title and Tag keys and by `kiro --list`.
 namespace kiro {
+
+class TitleStore;
 
 enum class TitleOutputForm : std::uint8_t { Title, Tag };
 
@@ -58,5 +61,14 @@ std::size_t formatOutputLine(TitleOutputForm form, const TitleRecord& r, std::ui
 // The same line as a string.
 std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t titleColumn,
                        std::string_view logPath);
+
+// The Title or Tag output itself, the one writer of both the title list's
+// keys and `kiro --list`: the line of each of the first `count` records of
+// the store (the list's order and selection) that isOutputRecord takes,
+// gathered into large writes to fd. `tagPath` is the log path as the Tag
+// prefix names it (tagPathText). Fails as writeAll; the lines before the
+// failure may have been written.
+Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, TitleOutputForm form,
+                        std::uint8_t titleColumn, std::string_view tagPath);
 
 }  // namespace kiro

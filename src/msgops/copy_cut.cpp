@@ -1,0 +1,144 @@
+#include "msgops/copy_cut.h"
+
+#include <string_view>
+#include <utility>
+
+#include "config/settings.h"
+#include "logindex/line_reader.h"
+#include "logindex/message_lines.h"
+#include "logindex/title_store.h"
+#include "msgops/marks.h"
+#include "msgops/msgops_texts.h"
+#include "msgops/output_target.h"
+#include "platform/dos/file_services.h"
+
+namespace kiro {
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+// The marked messages into the buffer, keeping count of the records whose
+// bytes have all reached the file: a write of the buffer carries every
+// record completed before it.
+class MarkedWriter {
+ public:
+  MarkedWriter(LogReader& reader, TitleStore& store, int fd, std::size_t bufferBytes)
+      : reader_(reader), store_(store), out_(fd, bufferBytes) {}
+
+  // Every marked record; the index behind the last one is `end_`.
+  Status writeAll() {
+    const std::uint32_t count = store_.fullCount();
+    std::uint32_t left = markedCount();
+    for (std::uint32_t i = 0; i < count && left > 0; ++i) {
+      const TitleRecord& r = store_.recordAt(i);
+      if (!(r.flags & FlagMarked)) continue;
+      --left;
+      KIRO_TRY(writeMessage(r));
+      completed_ = i + 1;
+    }
+    KIRO_TRY(out_.flush());
+    confirmed_ = completed_;
+    return ok();
+  }
+
+  // Records before this store index are all in the file.
+  std::uint32_t confirmed() const { return confirmed_; }
+
+ private:
+  Status add(std::string_view bytes) {
+    const std::uint64_t before = out_.written();
+    KIRO_TRY(out_.append(bytes));
+    if (out_.written() != before) confirmed_ = completed_;
+    return ok();
+  }
+
+  Status writeMessage(const TitleRecord& r) {
+    MessageLines walk(reader_, r);
+    const bool notice = walk.kind() == LineKind::Notice;
+    bool lineOpen = false;  // a notice line written without its CR LF yet
+    MessageLine l;
+    while (walk.next(l)) {
+      if (isTerminator(l.role)) break;
+      if (isPaging(l.role) || l.role == LineRole::Lead) continue;
+      if (!notice) {
+        KIRO_TRY(add(l.line.view()));
+        continue;
+      }
+      // Notice lines end in CR LF whatever the log had; a line the service
+      // split at a page prompt goes on where it stopped.
+      if (lineOpen && !l.joinsPrevious) KIRO_TRY(add(lineEnd));
+      KIRO_TRY(add(l.text()));
+      lineOpen = true;
+    }
+    if (walk.end() == WalkEnd::LineTooLong) return failWith(ErrorCode::LineTooLong);
+    if (lineOpen) KIRO_TRY(add(lineEnd));
+    return ok();
+  }
+
+  LogReader& reader_;
+  TitleStore& store_;
+  OutputBuffer out_;
+  std::uint32_t completed_ = 0;  // records before this index are in the buffer or the file
+  std::uint32_t confirmed_ = 0;  // records before this index are in the file
+};
+
+// The file's bytes on the disk before a Cut counts: the file, and the
+// directory entry of a file made for it.
+Status syncOutput(const OutputFile& file) {
+  KIRO_TRY(syncFile(file.fd.get()));
+  if (file.created) KIRO_TRY(syncDirectory(directoryOf(file.path)));
+  return ok();
+}
+
+// Clears the marks of the marked records before store index `end`, and
+// for Cut flags them cut.
+void settle(TitleStore& store, std::uint32_t end, CopyMode mode) {
+  for (std::uint32_t i = 0; i < end && markedCount() > 0; ++i) {
+    TitleRecord& r = store.recordAt(i);
+    if (!(r.flags & FlagMarked)) continue;
+    if (mode == CopyMode::Cut) cutRecord(r);
+    else unmarkRecord(r);
+  }
+}
+
+void runCommand(LogReader& reader, TitleStore& store, const std::string& logPath, CopyMode mode) {
+  const bool cut = mode == CopyMode::Cut;
+  const char* prompt = cut ? msgops_text::textCutPrompt : msgops_text::textCopyPrompt;
+  Result<OutputFile> file = runOutputFileDialog(widgetStyle(), outputFileRequest(prompt, logPath));
+  if (!file) return;
+  Status s = copyMarkedTo(reader, store, std::move(*file), mode);
+  if (s) return;
+  const bool longLine = s.error().code == ErrorCode::LineTooLong;
+  if (cut) showOutputFailure(longLine ? msgops_text::textCutLineTooLong : msgops_text::textCutWriteFailed);
+  else showOutputFailure(longLine ? msgops_text::textLineTooLong : msgops_text::textDiskFull);
+}
+
+}  // namespace
+
+Status copyMarkedTo(LogReader& reader, TitleStore& store, OutputFile file, CopyMode mode, std::size_t bufferBytes) {
+  MarkedWriter writer(reader, store, file.fd.get(), bufferBytes);
+  Status s = writer.writeAll();
+  if (s && mode == CopyMode::Cut) s = syncOutput(file);
+  int fd = file.fd.release();
+  Status closed = closeFileChecked(fd);
+  if (s && !closed) s = closed;
+  if (s) {
+    settle(store, store.fullCount(), mode);
+    return ok();
+  }
+  // Only a Copy keeps what reached the file before the failure; a failed
+  // close leaves even that unsure.
+  if (mode == CopyMode::Copy && closed) settle(store, writer.confirmed(), mode);
+  return s;
+}
+
+void copyMarked(LogReader& reader, TitleStore& store, const std::string& logPath) {
+  runCommand(reader, store, logPath, CopyMode::Copy);
+}
+
+void cutMarked(LogReader& reader, TitleStore& store, const std::string& logPath) {
+  runCommand(reader, store, logPath, CopyMode::Cut);
+}
+
+}  // namespace kiro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+// Bytes for a file gathered into large writes: the title output of a large
+// log and a copy of thousands of messages would cost more in single writes
+// of a line each than in reading the log.
+namespace kiro {
+
+class OutputBuffer {
+ public:
+  static constexpr std::size_t defaultCapacity = std::size_t{1} << 20;
+
+  // Writes go to fd, which stays the caller's; `capacity` bytes are
+  // gathered before a write (at least 1).
+  explicit OutputBuffer(int fd, std::size_t capacity = defaultCapacity);
+
+  // Adds the bytes; a write of everything gathered follows once the
+  // buffer holds `capacity` bytes or more. Fails as writeAll (DiskFull for
+  // a short write); the bytes not written are dropped.
+  Status append(std::string_view bytes);
+  // Writes what is gathered.
+  Status flush();
+
+  // Bytes handed to the file without error so far.
+  std::uint64_t written() const { return written_; }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::string bytes_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace kiro
