@@ -36,6 +36,7 @@ class MarkedWriter {
       --left;
       KIRO_TRY(writeMessage(r));
       completed_ = i + 1;
+      if (out_.pending() == 0) confirmed_ = completed_;
     }
     KIRO_TRY(out_.flush());
     confirmed_ = completed_;

@@ -27,8 +27,10 @@ class OutputBuffer {
   // Writes what is gathered.
   Status flush();
 
-  // Bytes handed to the file without error so far.
+  // Bytes handed to the file without error so far, and bytes gathered and
+  // not written yet.
   std::uint64_t written() const { return written_; }
+  std::size_t pending() const { return bytes_.size(); }
 
  private:
   int fd_;
