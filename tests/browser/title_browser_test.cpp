@@ -8,6 +8,7 @@
 
 #include "browser/browser_common.h"
 #include "browser/message_viewer.h"
+#include "msgops/title_output.h"
 #include "browser_fixture.h"
 #include "platform/input/key_sequences.h"
 #include "platform/screen/graphics_plane.h"
@@ -175,6 +176,30 @@ TEST_F(TitleBrowserTest, DeleteTurnsMarksIntoDeletions) {
   display.capture();
   EXPECT_EQ(display.text(4, 1, 1), "D");
   EXPECT_EQ(display.text(5, 1, 1), "D");
+}
+
+// Cut and the title output from their keys: the marked messages cut into
+// a file and shown with 'C', then the Title file without them.
+TEST_F(TitleBrowserTest, CutAndTitleKeysWriteTheirFiles) {
+  settings().session.optionFlags = option::noQuitQuery;
+  makeLog(3);
+  const std::string cutFile = log->dir.file("cut.txt");
+  const std::string titleFile = log->dir.file("titles.txt");
+  keys.keys({KeySpace, KeySpace, KeyF4}).key(KeyClr).text(cutFile).key(KeyReturn);
+  keys.key(KeyShiftF4).key(KeyClr).text(titleFile).key(KeyReturn).key(KeySpace);
+  keys.key(KeyF10).key(makeKey(ScanN, 'n'));
+  const BrowserOutcome out = run();
+  EXPECT_EQ(out.rewriteAnswer, RewriteAnswerLeave);
+  EXPECT_EQ(cutCount(), 2u);
+  display.capture();
+  EXPECT_EQ(display.text(4, 1, 1), "C");
+  EXPECT_EQ(display.text(5, 1, 1), "C");
+  const std::string cut = TempDir::read(cutFile);
+  EXPECT_NE(cut.find("body 1"), std::string::npos);
+  EXPECT_NE(cut.find("body 2"), std::string::npos);
+  EXPECT_EQ(cut.find("body 3"), std::string::npos);
+  EXPECT_EQ(TempDir::read(titleFile), outputLine(TitleOutputForm::Title, log->store.recordAt(2), 0, ""));
+  EXPECT_EQ(keys.remaining(), 0u);
 }
 
 TEST_F(TitleBrowserTest, TheRewriteQuestionComesOnlyWithDeletionsAndEscReturnsToTheList) {
