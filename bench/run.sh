@@ -11,7 +11,7 @@ build=${1:?usage: bench/run.sh BUILD_DIR}
 quick=${KIRO_BENCH_QUICK:-0}
 
 for tool in kiro tools/gen_log bench/command_bench bench/sort_bench bench/open_bench bench/rewrite_bench \
-  bench/grep_bench; do
+  bench/grep_bench bench/copy_bench; do
   if [[ ! -x $build/$tool ]]; then
     echo "bench/run.sh: $build/$tool is not built" >&2
     exit 1
@@ -75,6 +75,8 @@ fi
 bench "open to first page on a pty" "$build/bench/open_bench" "$build/kiro" "$work/100m.log"
 bench "log rewrite against cp" "$build/bench/rewrite_bench" "$work/100m.log" "$([[ $quick == 1 ]] && echo 3 || echo 5)"
 bench "Grep against rg, and the thread narrowing" "$build/bench/grep_bench" 100 "$([[ $quick == 1 ]] && echo 3 || echo 9)"
+bench "Copy of marked messages, and the output-file dialog" "$build/bench/copy_bench" "$work/100m.log" \
+  "$([[ $quick == 1 ]] && echo 3 || echo 5)"
 
 echo
 echo "KIRO benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, load average $loadStart at the start, $(load) at the end"
