@@ -72,7 +72,9 @@ class MarkedWriter {
       KIRO_TRY(add(l.text()));
       lineOpen = true;
     }
-    if (walk.end() == WalkEnd::LineTooLong) return failWith(ErrorCode::LineTooLong);
+    // A line the reader found no memory for must not leave a silently
+    // short copy: it fails as a write does.
+    if (walk.end() == WalkEnd::OutOfMemory) return failWith(ErrorCode::OutOfMemory);
     if (lineOpen) KIRO_TRY(add(lineEnd));
     return ok();
   }
@@ -110,9 +112,9 @@ void runCommand(LogReader& reader, TitleStore& store, const std::string& logPath
   if (!file) return;
   Status s = copyMarkedTo(reader, store, std::move(*file), mode);
   if (s) return;
-  const bool longLine = s.error().code == ErrorCode::LineTooLong;
-  if (cut) showOutputFailure(longLine ? msgops_text::textCutLineTooLong : msgops_text::textCutWriteFailed);
-  else showOutputFailure(longLine ? msgops_text::textLineTooLong : msgops_text::textDiskFull);
+  const bool noMemory = s.error().code == ErrorCode::OutOfMemory;
+  if (cut) showOutputFailure(noMemory ? msgops_text::textCutNoMemory : msgops_text::textCutWriteFailed);
+  else showOutputFailure(noMemory ? msgops_text::textNoMemory : msgops_text::textDiskFull);
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ enum class CopyMode : std::uint8_t { Copy, Cut };
 //
 // Success: every record written; Copy clears their marks, Cut also flags
 // them cut (the counters kept in step). Failure: the write's error
-// (DiskFull for a short write), or LineTooLong for a line too long for the
-// reader. Cut then flags nothing and every mark stays; Copy clears the marks
-// of the records whose bytes were all written before the failure, and the
-// record being written and all later ones keep theirs (a failed close
-// clears none). The part already written stays in the file.
+// (DiskFull for a short write), or OutOfMemory when the reader had no
+// memory for a long line. Cut then flags nothing and every mark stays; Copy
+// clears the marks of the records whose bytes were all written before the
+// failure, and the record being written and all later ones keep theirs (a
+// failed close clears none). The part already written stays in the file.
 // `bufferBytes`: what is gathered before each write (tests make it small).
 Status copyMarkedTo(LogReader& reader, TitleStore& store, OutputFile file, CopyMode mode,
                     std::size_t bufferBytes = OutputBuffer::defaultCapacity);

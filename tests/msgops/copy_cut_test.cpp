@@ -160,6 +160,8 @@ TEST(CopyCut, EveryShapeIsCopiedAsTheLogHoldsItWithoutThePageArtefacts) {
       {"lines ending in LF alone stay so", {header, titleLine, "k 題名<LF>", "k 本文<LF>", endPrompt}},
       {"a lone 0x1A ends the message", {header, titleLine, "k 題名", "k 本文", "- <1A>", "- 後ろの行"}},
       {"the last message runs to the end of the log", {header, titleLine, "k 題名", "k 最後の行<noend>"}},
+      {"a line of 10,000 bytes is copied whole",
+       {header, titleLine, "k 題名", "k " + std::string(10000, 'y'), "k 本文", endPrompt}},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.name);
@@ -295,21 +297,6 @@ TEST(CopyCut, AFailedCopyKeepsTheMarksOfWhatItDidNotWrite) {
   log.markAll();
   EXPECT_FALSE(log.copy(CopyMode::Copy, 1, FaultPlan{}.failNth(FaultOp::Close, 1, EIO)));
   EXPECT_EQ(markedCount(), 2u);
-}
-
-// A line too long for the reader stops the copy as a failed write does,
-// never as a silently short copy.
-TEST(CopyCut, ALineTooLongForTheReaderStopsTheCopy) {
-  std::string log = build({header, titleLine, "k 題名", "k 本文"}).log;
-  log += std::string(LogReader::maxLineBytes + 10, 'y') + "\r\n";
-  log += build({"k その後", endPrompt}).log;
-  ScannedLog scanned(log);
-  scanned.markAll();
-  Status s = scanned.copy(CopyMode::Cut);
-  ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().code, ErrorCode::LineTooLong);
-  EXPECT_EQ(cutCount(), 0u);
-  EXPECT_EQ(markedCount(), 1u);
 }
 
 // The commands around the dialog, on a headless screen: the file named is
