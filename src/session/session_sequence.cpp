@@ -8,6 +8,7 @@
 #include "browser/title_browser.h"
 #include "config/id_book.h"
 #include "config/log_session.h"
+#include "config/setting_paths.h"
 #include "config/settings.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
@@ -131,9 +132,12 @@ Step SessionLoop::choose() {
     return Step::Open;
   }
   // readDir, else KIRO, else the current directory; a directory that is
-  // not there (a setting from another machine) is passed over.
+  // not there (a setting from another machine) or has no host form is
+  // passed over.
   log_.selectorStart = currentDirPattern();
-  for (std::string start : {std::string(settings().config.readDir), envLogDir()}) {
+  const ConfigRecord& c = settings().config;
+  Result<std::string> readDir = hostDirOfSetting(std::string_view(c.readDir, sizeof c.readDir));
+  for (std::string start : {readDir ? *readDir : std::string(), envLogDir()}) {
     if (start.empty() || !expandPath(start)) continue;
     if (isDirectory(directoryOf(start))) {
       log_.selectorStart = start;

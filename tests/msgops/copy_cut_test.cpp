@@ -1,6 +1,7 @@
 #include "msgops/copy_cut.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -356,17 +357,22 @@ TEST_F(CopyCommandTest, TheNoticeSaysWhatBecameOfTheMessages) {
   }
 }
 
-// The dialog starts in writeDir when it is set, else in the log's own
-// directory, and never lets the copy go into the log.
+// The dialog starts in writeDir when it is set (the Shift JIS the settings
+// screen stores: a Japanese name is the host directory of that name), else
+// in the log's own directory, and never lets the copy go into the log.
 TEST_F(CopyCommandTest, TheDialogStartsInWriteDirOrBesideTheLog) {
   const Built b = build({header, titleLine, "k 本文", endPrompt});
   ScannedLog log(b.log);
   TempDir elsewhere;
-  std::strcpy(settings().config.writeDir, (elsewhere.path() + "/").c_str());
+  const std::string archive = elsewhere.file("書庫");
+  ASSERT_EQ(::mkdir(archive.c_str(), 0700), 0);
+  const std::string setting = sjis(archive + "/");
+  ASSERT_LT(setting.size(), sizeof settings().config.writeDir) << "a temporary directory too long for the field";
+  std::strcpy(settings().config.writeDir, setting.c_str());
   log.markAll();
   keys.text("in-writedir.txt").key(KeyReturn);
   copyMarked(log.reader, log.store, log.path);
-  EXPECT_EQ(TempDir::read(elsewhere.file("in-writedir.txt")), b.copy);
+  EXPECT_EQ(TempDir::read(archive + "/in-writedir.txt"), b.copy);
 
   settings().config.writeDir[0] = '\0';
   log.markAll();

@@ -19,6 +19,7 @@
 #include "platform/input/key_code.h"
 #include "platform/input/scripted_key_source.h"
 #include "platform/screen/headless_display.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {
@@ -198,6 +199,26 @@ TEST(SessionSequence, TheRewriteAnswerDecidesWhetherTheLogChanges) {
     ASSERT_TRUE(findEntry(log, found));
     EXPECT_EQ(wordAt(run.config(), cfg::resumeLogDate), found.date);
   }
+}
+
+// readDir holds the Shift JIS typed on the settings screen: the selector
+// starts in the host directory of that name ("..", then the log there).
+TEST(SessionSequence, TheSelectorStartsInReadDirTypedInJapanese) {
+  test::TempDir dir;
+  ::mkdir(dir.file("受信ログ").c_str(), 0700);
+  std::string log = dir.write("受信ログ/in.log", sampleLog());
+  ConfigRecord c = defaultConfig();
+  std::strcpy(c.readDir, test::sjis("受信ログ/").c_str());
+  const ConfigBytes bytes = encodeConfig(c);
+  ::mkdir(dir.file("prog").c_str(), 0700);
+  dir.write("prog/KIRO.CFG", std::string(bytes.begin(), bytes.end()));
+  const std::string base = dir.path();
+  SessionRun run(dir, option::noQuitQuery, "", [base](ScriptedKeySource& k) {
+    ASSERT_EQ(::chdir(base.c_str()), 0);  // readDir is relative to it
+    k.keys({KeyDown, KeyReturn});
+  });
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(std::string(run.config().c_str() + cfg::resumeLogPath), log);
 }
 
 TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
