@@ -10,6 +10,7 @@
 #include "browser/log_command_messages.h"
 #include "browser/message_text.h"
 #include "config/log_session.h"
+#include "config/setting_paths.h"
 #include "config/settings.h"
 #include "ish/ish_decoder.h"
 #include "logindex/message_lines.h"
@@ -18,10 +19,9 @@
 #include "msgops/command_macros.h"
 #include "msgops/editor_launch.h"
 #include "msgops/exec_command.h"
-#include "msgops/response_file.h"
+#include "msgops/output_target.h"
 #include "msgops/user_command.h"
 #include "msgops/user_command_menu.h"
-#include "platform/dos/file_services.h"
 #include "platform/input/keyboard.h"
 #include "ui/message_box.h"
 
@@ -58,14 +58,6 @@ std::vector<std::string_view> views(const std::vector<std::string>& lines, std::
   return std::vector<std::string_view>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-// Where the response file is proposed: responseDir, else the log's directory.
-std::string responseDirectory() {
-  std::string dir(fieldText(std::string_view(settings().config.responseDir, cfg::dirWidth)));
-  if (dir.empty()) dir = directoryOf(logSession().logPath);
-  addSlash(dir);
-  return dir;
-}
-
 }  // namespace
 
 CommandOutcome execFromList(TitleList&) {
@@ -95,7 +87,12 @@ CommandOutcome userCommandListFromViewer(MessageViewer& viewer) {
 
 CommandOutcome editResponse(MessageViewer& viewer) {
   const WidgetStyle style = widgetStyle();
-  std::optional<ResponseFile> file = askResponseFile(style, responseDirectory());
+  const ConfigRecord& config = settings().config;
+  // Proposed at responseDir, else in the log's directory; the log and the
+  // kept files are refused as for any output.
+  Result<OutputFile> file = runOutputFileDialog(
+      style, outputFileRequest(child_text::editFilePrompt, logSession().logPath,
+                               std::string_view(config.responseDir, sizeof config.responseDir)));
   if (!file) return CommandOutcome::stay();
   const TitleRecord& record = viewer.store().recordAt(viewer.index());
   // A Notice and an OslList have no header line of their own in the viewer.
@@ -104,7 +101,6 @@ CommandOutcome editResponse(MessageViewer& viewer) {
   bool complete = true;
   const std::vector<std::string> lines = wholeMessage(viewer, complete);
   const std::vector<std::string_view> quoted = views(lines, lines.size() - 1);  // not the end line
-  const ConfigRecord& config = settings().config;
   const std::string text =
       responseText(header, quoted, std::string_view(config.quoteMark, cfg::quoteMarkWidth));
   const EditorLaunch r = writeResponseAndEdit(*file, text, std::string_view(config.editorPath, cfg::dirWidth));
@@ -118,7 +114,10 @@ CommandOutcome decodeShownIsh(MessageViewer& viewer) {
   bool complete = true;
   const std::vector<std::string> lines = wholeMessage(viewer, complete);
   const std::vector<std::string_view> shown = views(lines, lines.size());
-  const IshResult r = decodeIsh(IshText{shown, complete}, std::string_view(settings().config.ishDir, cfg::dirWidth));
+  const ConfigRecord& config = settings().config;
+  // An output directory set but with no host form decodes nowhere else.
+  Result<std::string> outDir = hostDirOfSetting(std::string_view(config.ishDir, sizeof config.ishDir));
+  const IshResult r = outDir ? decodeIsh(IshText{shown, complete}, *outDir) : IshResult::Failed;
   showMessageBox(widgetStyle(), ishResultText(r));
   return CommandOutcome::stay();
 }

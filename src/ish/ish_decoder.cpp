@@ -80,13 +80,13 @@ std::string ishProgram() {
   return p.empty() ? std::string("ish") : p;
 }
 
-IshResult decodeIsh(const IshText& text, std::string_view ishDirField) {
+IshResult decodeIsh(const IshText& text, std::string_view outputDir) {
   if (!text.complete) return IshResult::Failed;
   const std::string work = ishWorkText(text.lines);
   const std::string_view name = announcedIshName(work);
   if (!isSafeIshName(name)) return IshResult::Failed;
 
-  std::string outDir(ishDirField.substr(0, ishDirField.find('\0')));
+  std::string outDir(outputDir.substr(0, outputDir.find('\0')));
   addSlash(outDir);
   if (outputExists(outDir, name)) return IshResult::AlreadyDecoded;
 

@@ -48,10 +48,11 @@ std::string ishProgram();
 // Failed, the decoder not run); an output file already there gives
 // AlreadyDecoded; otherwise KIRO.ISH is made exclusively in the private
 // work directory (mode 0600, never through a link), the decoder runs on it
-// in the output directory (`ishDir`, a settings field; empty = the current
-// directory) with its standard input, output and error on /dev/null, and
-// KIRO.ISH is removed again. Decoded when the announced file exists after
-// the run (by its Shift JIS name or its UTF-8 form).
-IshResult decodeIsh(const IshText& text, std::string_view ishDirField);
+// in the output directory (`ishDir` in the file system's bytes, cut at a
+// NUL; empty = the current directory) with its standard input, output and
+// error on /dev/null, and KIRO.ISH is removed again. Decoded when the
+// announced file exists after the run (by its Shift JIS name or its UTF-8
+// form).
+IshResult decodeIsh(const IshText& text, std::string_view outputDir);
 
 }  // namespace kiro

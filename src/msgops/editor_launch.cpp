@@ -1,13 +1,11 @@
 #include "msgops/editor_launch.h"
 
-#include <unistd.h>
-
+#include "config/setting_paths.h"
 #include "msgops/child_session.h"
 #include "msgops/command_macros.h"
 #include "platform/dos/child_process.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
-#include "platform/screen/sjis_unicode.h"
 
 namespace kiro {
 
@@ -24,14 +22,14 @@ std::string responseText(std::optional<std::string_view> headerLine, std::span<c
   return out;
 }
 
-std::string chooseEditor(std::string_view editorPathField) {
+Result<std::string> chooseEditor(std::string_view editorPathField) {
   std::string_view field = fieldText(editorPathField);
-  if (field.find_first_not_of(" \t") != std::string_view::npos) return sjisToUtf8(field);
+  if (field.find_first_not_of(" \t") != std::string_view::npos) return hostFormOfSetting(field);
   for (const char* name : {"VISUAL", "EDITOR"}) {
     std::string v = getEnv(name);
     if (v.find_first_not_of(" \t") != std::string::npos) return v;
   }
-  return "vi";
+  return std::string("vi");
 }
 
 std::string editorCommandLine(std::string_view editor, std::string_view fileName) {
@@ -43,22 +41,23 @@ std::string editorCommandLine(std::string_view editor, std::string_view fileName
   return line;
 }
 
-EditorLaunch writeResponseAndEdit(ResponseFile& file, std::string_view text, std::string_view editorPathField) {
-  Status written = writeAll(file.fd, text);
-  int fd = file.fd;
-  file.fd = -1;
-  bool closed = ::close(fd) == 0;
+EditorLaunch writeResponseAndEdit(OutputFile& file, std::string_view text, std::string_view editorPathField) {
+  Status written = writeAll(file.fd.get(), text);
+  int fd = file.fd.release();
+  Status closed = closeFileChecked(fd);
   if (!written || !closed) {
-    if (file.created) deleteFile(file.name);
+    if (file.created) deleteFile(file.path);
     return EditorLaunch::WriteFailed;
   }
-  Result<int> r = [&] {
+  Result<std::string> editor = chooseEditor(editorPathField);
+  Result<int> r = failWith(ErrorCode::BadInput);
+  if (editor) {
     ChildSession session;
-    return session.run(editorCommandLine(chooseEditor(editorPathField), file.name));
-  }();
+    r = session.run(editorCommandLine(*editor, file.path));
+  }
   // 126 and 127 are the shell's own: the editor is not executable, or not there.
   if (!r || *r == 126 || *r == 127) {
-    if (file.created) deleteFile(file.name);
+    if (file.created) deleteFile(file.path);
     return EditorLaunch::NotStarted;
   }
   return EditorLaunch::Ran;

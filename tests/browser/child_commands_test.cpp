@@ -128,6 +128,7 @@ class ChildKeysTest : public ScreenTest {
       std::vector<std::string> rows;
       for (int r = 0; r < d.rows(); ++r) rows.push_back(d.row(r) + "|" + d.attrSpans(r));
       frames.push_back(std::move(rows));
+      frameBeeps.push_back(d.beepCount());
     };
   }
   ~ChildKeysTest() override {
@@ -168,6 +169,7 @@ class ChildKeysTest : public ScreenTest {
   std::string oldDir, logPath;
   std::optional<ScopedEnv> pathEnv;
   std::vector<std::vector<std::string>> frames;
+  std::vector<int> frameBeeps;  // the beeps so far when each frame was shown
 };
 
 TEST_F(ChildKeysTest, UserCommandsFromTheListAndTheViewerComeBackToTheSameScreen) {
@@ -227,12 +229,37 @@ TEST_F(ChildKeysTest, AFailedInterpreterShowsTheNotice) {
   EXPECT_TRUE(noticeShown(child_text::commandFailed));
 }
 
+// The edit line whenever it showed something new (row 13 from column 13).
+std::vector<std::string> editLinesOf(const std::vector<std::vector<std::string>>& frames) {
+  std::vector<std::string> lines;
+  for (const auto& f : frames) {
+    std::string l = f[13].substr(0, f[13].find('|'));
+    const std::size_t from = l.find('/'), frame = l.rfind("│");
+    if (from == std::string::npos || frame == std::string::npos || frame < from) continue;
+    l = l.substr(from, frame - from);
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    if (lines.empty() || lines.back() != l) lines.push_back(l);
+  }
+  return lines;
+}
+
 TEST_F(ChildKeysTest, ShiftReturnWritesTheQuotedResponseAndRunsTheEditor) {
   std::strcpy(settings().config.editorPath, "stubedit");
   std::strcpy(settings().config.quoteMark, "> ");
-  // The dialog proposes the log's directory; the name is typed after it.
-  keys.key(KeyReturn).key(KeyReturn, ShiftHeld).text("reply.txt").keys({KeyReturn, KeyEsc, KeyF10});
+  // The output-file dialog in the log's directory: the log itself is
+  // refused (a beep, the list again), then a name relative to it is made.
+  keys.key(KeyReturn).key(KeyReturn, ShiftHeld);
+  keys.key(KeyClr).text("a b'$(touch PWNED).log").key(KeyReturn);
+  keys.key(KeyClr).text("reply.txt").keys({KeyReturn, KeyEsc, KeyF10});
   run();
+  EXPECT_TRUE(noticeShown(child_text::editFilePrompt));
+  // The log's name typed, then a beep and the directory listed again.
+  std::size_t typed = 0;
+  while (typed < frames.size() && frames[typed][13].find("│  a b'$(touch PWNED).log ") == std::string::npos) ++typed;
+  ASSERT_LT(typed + 1, frames.size());
+  EXPECT_EQ(frameBeeps[typed + 1] - frameBeeps[typed], 1);
+  EXPECT_NE(frames[typed + 1][13].find(log.dir.path() + "/a b'"), std::string::npos);
+  EXPECT_EQ(read("a b'$(touch PWNED).log"), log.bytes);
   EXPECT_EQ(read("args"), "[" + log.dir.path() + "/reply.txt]");
   const std::string expected = "RE:" + sjis("#1/99　BOARD") + "\r\n> " + sjis("★タイトル  PCS10001   96/01/15") +
                                "\r\n> first\r\n> one '$(touch PWNED)' `touch PWNED`; touch PWNED\r\n\r\n..\r\n";
@@ -243,10 +270,39 @@ TEST_F(ChildKeysTest, ShiftReturnWritesTheQuotedResponseAndRunsTheEditor) {
   // No editor: the notice, and the file this launch made is gone.
   std::strcpy(settings().config.editorPath, "no-such-editor");
   frames.clear();
-  keys.key(KeyReturn).key(KeyReturn, ShiftHeld).text("new.txt").keys({KeyReturn, KeyReturn, KeyEsc, KeyF10});
+  keys.key(KeyReturn).key(KeyReturn, ShiftHeld).key(KeyClr).text("new.txt");
+  keys.keys({KeyReturn, KeyReturn, KeyEsc, KeyF10});
   run();
   EXPECT_TRUE(noticeShown(child_text::editorFailed));
   EXPECT_FALSE(exists("new.txt"));
+
+  // ESC in the dialog writes and starts nothing.
+  std::strcpy(settings().config.editorPath, "stubedit");
+  ::unlink(log.dir.file("args").c_str());
+  keys.key(KeyReturn).key(KeyReturn, ShiftHeld).key(KeyClr).text("none.txt").keys({KeyEsc, KeyEsc, KeyF10});
+  run();
+  EXPECT_FALSE(exists("none.txt"));
+  EXPECT_FALSE(exists("args"));
+}
+
+// responseDir holds the Shift JIS typed on the settings screen; the
+// directory of that name on the host is proposed (a relative one from the
+// log's directory, the current one), its files listed, and an old
+// response there is appended to over its end mark.
+TEST_F(ChildKeysTest, TheResponseDirectoryTypedInJapaneseIsTheHostDirectory) {
+  std::strcpy(settings().config.editorPath, "stubedit");
+  const std::string replies = log.dir.file("返信");
+  ASSERT_EQ(::mkdir(replies.c_str(), 0700), 0);
+  log.dir.write("返信/old.txt", "old\r\n\x1A");
+  std::strcpy(settings().config.responseDir, sjis("返信/").c_str());
+  // RETURN takes the proposed name, the only file there.
+  keys.key(KeyReturn).key(KeyReturn, ShiftHeld).keys({KeyReturn, KeyEsc, KeyF10});
+  run();
+  EXPECT_EQ(editLinesOf(frames).at(0), replies + "/old.txt");
+  EXPECT_EQ(read("args"), "[" + replies + "/old.txt]");
+  const std::string old = TempDir::read(replies + "/old.txt");
+  EXPECT_EQ(old.substr(0, 8), "old\r\nRE:");
+  EXPECT_EQ(old.find('\x1A'), std::string::npos);
 }
 
 TEST_F(ChildKeysTest, F8DecodesTheIshFileOfTheMessageShown) {
@@ -254,6 +310,15 @@ TEST_F(ChildKeysTest, F8DecodesTheIshFileOfTheMessageShown) {
   run();
   EXPECT_EQ(read("FILE.BIN"), "decoded\n");
   EXPECT_NE(read("ish_text").find("<<< FILE.BIN  ish\nencoded\n"), std::string::npos);
+  EXPECT_TRUE(noticeShown(ish_text::decoded));
+
+  // The ish directory typed in Japanese is where the decoder runs.
+  ASSERT_EQ(::mkdir(log.dir.file("展開").c_str(), 0700), 0);
+  std::strcpy(settings().config.ishDir, sjis("展開/").c_str());
+  frames.clear();
+  keys.keys({KeyDown, KeyReturn, KeyF8, KeyReturn, KeyEsc, KeyF10});
+  run();
+  EXPECT_EQ(read("展開/FILE.BIN"), "decoded\n");
   EXPECT_TRUE(noticeShown(ish_text::decoded));
 }
 

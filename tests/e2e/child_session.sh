@@ -121,9 +121,10 @@ wait_for 'ID +Ish +Print +Quit'
 iconv -f CP932 -t UTF-8 "$work/c.txt" | head -n 1 | grep -q '^#1225/1230' || fail "\$C did not hold the message"
 
 # The editor on a response file in the log's directory: it owns the terminal
-# and reads a line.
+# and reads a line. The dialog proposes a name there: End clears the line.
 key M-Enter
 wait_for '編集するファイル名を指定して下さい'
+key End
 key -l 'reply.txt'
 key Enter
 wait_for "^EDITING $work/reply.txt\$"

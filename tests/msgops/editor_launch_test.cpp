@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/fault_plan.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
@@ -53,8 +54,14 @@ TEST(EditorChoice, SettingThenVisualThenEditorThenVi) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv visual("VISUAL", c.visual), editor("EDITOR", c.editor);
-    EXPECT_EQ(chooseEditor(c.field), c.chosen);
+    Result<std::string> chosen = chooseEditor(c.field);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, c.chosen);
   }
+  // A setting with no host form (a lone lead byte) starts no other editor
+  // in its place.
+  test::ScopedEnv visual("VISUAL", "vis");
+  EXPECT_FALSE(chooseEditor("/opt/\x83"));
   EXPECT_EQ(editorCommandLine("vi", "-rf x"), "vi './-rf x'");
   EXPECT_EQ(editorCommandLine("ed -s", "/a/it's $(x).txt"), "ed -s '/a/it'\\''s $(x).txt'");
 }
@@ -83,13 +90,14 @@ class EditorLaunchTest : public ::testing::Test {
     (void)changeDir(oldDir_);
   }
 
-  ResponseFile open(const std::string& name, bool exists) {
-    ResponseFile f;
-    f.name = name;
+  // The file as the output-file dialog hands it over: open at its end.
+  OutputFile open(const std::string& name, bool exists) {
+    OutputFile f;
+    f.path = name;
     f.created = !exists;
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ::lseek(fd, 0, SEEK_END);
-    f.fd = fd;
+    f.fd = UniqueFd(fd);
     return f;
   }
 
@@ -101,15 +109,15 @@ class EditorLaunchTest : public ::testing::Test {
 
 TEST_F(EditorLaunchTest, TheEditorGetsTheFileAfterTheTextIsAppended) {
   dir.write("-reply.txt", "old text\r\n");
-  ResponseFile f = open("-reply.txt", true);
+  OutputFile f = open("-reply.txt", true);
   EXPECT_EQ(writeResponseAndEdit(f, "RE:x\r\n", "stubedit --quiet"), EditorLaunch::Ran);
-  EXPECT_EQ(f.fd, -1);
+  EXPECT_FALSE(f.fd);
   EXPECT_EQ(test::TempDir::read(dir.file("args")), "[--quiet][./-reply.txt]");
   EXPECT_EQ(test::TempDir::read(dir.file("copy")), "old text\r\nRE:x\r\n");
 }
 
 TEST_F(EditorLaunchTest, AMissingEditorIsReportedAndAFileItMadeRemoved) {
-  ResponseFile made = open("new.txt", false);
+  OutputFile made = open("new.txt", false);
   EXPECT_EQ(writeResponseAndEdit(made, "RE:\r\n", "no-such-editor"), EditorLaunch::NotStarted);
   EXPECT_NE(::access(dir.file("new.txt").c_str(), F_OK), 0);
 
@@ -117,24 +125,38 @@ TEST_F(EditorLaunchTest, AMissingEditorIsReportedAndAFileItMadeRemoved) {
   // what was appended.
   dir.write("not-executable", "text");
   dir.write("old.txt", "kept\r\n");
-  ResponseFile old = open("old.txt", true);
+  OutputFile old = open("old.txt", true);
   EXPECT_EQ(writeResponseAndEdit(old, "RE:\r\n", dir.file("not-executable")), EditorLaunch::NotStarted);
   EXPECT_EQ(test::TempDir::read(dir.file("old.txt")), "kept\r\nRE:\r\n");
 
+  // An editor setting with no host form (a lone lead byte) runs nothing.
+  OutputFile unnamed = open("unnamed.txt", false);
+  EXPECT_EQ(writeResponseAndEdit(unnamed, "RE:\r\n", "stubedit\x83"), EditorLaunch::NotStarted);
+  EXPECT_NE(::access(dir.file("unnamed.txt").c_str(), F_OK), 0);
+  EXPECT_NE(::access(dir.file("args").c_str(), F_OK), 0);
+
   // No interpreter at all.
   comspecPath() = dir.file("no-shell");
-  ResponseFile again = open("again.txt", false);
+  OutputFile again = open("again.txt", false);
   EXPECT_EQ(writeResponseAndEdit(again, "RE:\r\n", "stubedit"), EditorLaunch::NotStarted);
   EXPECT_NE(::access(dir.file("again.txt").c_str(), F_OK), 0);
 }
 
-TEST_F(EditorLaunchTest, AWriteThatFailsRemovesTheFileItMade) {
-  ResponseFile f = open("full.txt", false);
-  ::close(f.fd);
-  f.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  EXPECT_EQ(writeResponseAndEdit(f, "RE:\r\n", "stubedit"), EditorLaunch::WriteFailed);
-  EXPECT_NE(::access(dir.file("full.txt").c_str(), F_OK), 0);
-  EXPECT_NE(::access(dir.file("args").c_str(), F_OK), 0);  // the editor never ran
+// A write or a close that fails: the file this launch made is removed and
+// the editor never runs.
+TEST_F(EditorLaunchTest, AWriteOrCloseThatFailsRemovesTheFileItMade) {
+  for (FaultOp op : {FaultOp::Write, FaultOp::Close}) {
+    SCOPED_TRACE(op == FaultOp::Write ? "write" : "close");
+    OutputFile f = open("failed.txt", false);
+    FaultPlan plan;
+    plan.failNth(op, 1, EIO);
+    {
+      ScopedFaultPlan faults(plan);
+      EXPECT_EQ(writeResponseAndEdit(f, "RE:\r\n", "stubedit"), EditorLaunch::WriteFailed);
+    }
+    EXPECT_NE(::access(dir.file("failed.txt").c_str(), F_OK), 0);
+    EXPECT_NE(::access(dir.file("args").c_str(), F_OK), 0);  // the editor never ran
+  }
 }
 
 }  // namespace

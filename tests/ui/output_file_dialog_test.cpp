@@ -119,6 +119,8 @@ TEST_F(OutputFileDialogTest, TypedNamesOpenCreateListOrRefuse) {
        },
        "sub/a.txt", "sub/a.txt", "ANEW", false, 0},
       {"a missing directory beeps", nullptr, typeThenOk("nowhere/"), "ok.txt", "ok.txt", "NEW", true, 1},
+      {"a file in a missing directory beeps", nullptr, typeThenOk("nowhere/r.txt"), "ok.txt", "ok.txt", "NEW", true,
+       1},
       {"the log being read is refused", file("log", "LOG"), typeThenOk("log"), "ok.txt", "ok.txt", "NEW", true, 1,
        "log", "LOG"},
       {"a hard link to the log is refused",
