@@ -240,7 +240,10 @@ DecodedKey escape(std::string_view bytes, bool final) {
   if (next == 'O') return ss3Sequence(bytes, final);
   if (next == 0x1B) {
     // Alt + a key that is itself a sequence (rxvt, old xterm); otherwise two
-    // ESC keys.
+    // ESC keys. Behind a third ESC the first is ESC alone whatever follows
+    // (the rest is ESC, or Alt + a key): deciding that here keeps a run of
+    // ESC bytes, however long a paste made it, from recursing once a byte.
+    if (bytes.size() >= 3 && byteAt(bytes, 2) == 0x1B) return key(KeyEsc, 0, 1);
     DecodedKey rest = escape(bytes.substr(1), final);
     if (rest.status == DecodeStatus::NeedMore) return rest;
     if (rest.status == DecodeStatus::Key && rest.used >= 2 && !(rest.key.shift & GrphHeld)) {

@@ -132,6 +132,25 @@ TEST(KeyDecoder, EscapeAloneNeedsTheTimeout) {
   EXPECT_EQ(decodeKey("\x1b[1;2A", 0).key.code, KeyShiftUp);
 }
 
+// A run of ESC bytes (a paste) is one ESC key after another, each decided at
+// once and without going through the rest of the run: a megabyte of them
+// used to recurse a byte at a time until the stack ran out. ESC ESC and
+// Alt + a sequence still decode as before.
+TEST(KeyDecoder, RunOfEscapes) {
+  const std::string run(1u << 20, '\x1b');
+  for (int elapsed : {0, EscTimeoutMs}) {
+    DecodedKey d = decodeKey(run, elapsed);
+    ASSERT_EQ(d.status, DecodeStatus::Key);
+    EXPECT_EQ(d.key.code, KeyEsc);
+    EXPECT_EQ(d.used, 1u);
+  }
+  EXPECT_EQ(decodeKey("\x1b\x1b\x1b[A", 0).used, 1u);
+  DecodedKey altUp = decodeKey("\x1b\x1b[A", 0);
+  EXPECT_EQ(altUp.key.code, KeyUp);
+  EXPECT_EQ(altUp.used, 4u);
+  EXPECT_EQ(decodeKey("\x1b\x1b\r", 0).key.code, KeyShiftReturn);
+}
+
 TEST(KeyDecoder, Utf8Text) {
   DecodedKey a = decodeKey("\xe3\x81\x82!", 0);  // あ
   ASSERT_EQ(a.status, DecodeStatus::Key);
