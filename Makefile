@@ -1,10 +1,18 @@
 # KIRO: `make` builds build/kiro and the log generators; `make test` builds
 # with sanitizers and runs every test; `make run` opens a copy of the sample
-# log; `make bench` runs the benchmarks; `make fuzz` runs the log fuzzer for
-# longer. Each target first installs the Debian packages it needs and the
-# machine lacks (tools/install_deps.sh).
+# log; `make bench` runs the benchmarks; `make fuzz` runs each fuzz target for
+# a few seconds (part of `make test`), `make fuzz-long` for as long as asked.
+# Each target first installs the Debian packages it needs and the machine
+# lacks (tools/install_deps.sh).
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 20
+# Seconds for each fuzz target in `make fuzz`; FUZZ_JOBS targets run at a
+# time (there and in `make fuzz-long`), FUZZ_TARGETS picks some of them
+# (log walker key line_editor config file_entry fold; all by default).
+FUZZ_SECONDS ?= 4
+FUZZ_JOBS ?= 2
+FUZZ_TARGETS ?=
+# Seconds for each fuzz target in `make fuzz-long`.
+SECONDS ?= 600
 DEPS := tools/install_deps.sh
 
 # $(call configure,SOURCE,BUILD_DIR,CMAKE_ARGS[,ENV]): configures BUILD_DIR with
@@ -18,7 +26,7 @@ define configure
 	{ cat $(2)/configure.log >&2; echo "make: configuring $(2) failed (log: $(2)/configure.log)" >&2; exit 1; }
 endef
 
-.PHONY: all kiro test run bench fuzz fuzz-build clean sample
+.PHONY: all kiro test run bench fuzz fuzz-long fuzz-build clean sample
 
 all: kiro
 
@@ -57,8 +65,13 @@ fuzz-build:
 	$(call configure,fuzz,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo,CXX=clang++)
 	cmake --build build-fuzz -j $(JOBS)
 
-fuzz:
-	@if [ -f fuzz/CMakeLists.txt ]; then $(MAKE) --no-print-directory fuzz-build && bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS); fi
+fuzz: fuzz-build
+	bash fuzz/run.sh -j $(FUZZ_JOBS) build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Not in CI: e.g. make fuzz-long SECONDS=600 FUZZ_JOBS=3. The corpora in
+# build-fuzz/corpus grow from one run to the next.
+fuzz-long: fuzz-build
+	bash fuzz/run.sh -j $(FUZZ_JOBS) build-fuzz $(SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

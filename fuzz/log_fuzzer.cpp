@@ -1,172 +1,171 @@
-// Any bytes as a log: the reader must hand out exactly the lines a plain
-// whole-file reading gives (wherever a 64512-byte chunk happens to end), and the scanner must build a well-formed index or
-// report nothing found, never reading outside a buffer.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Any bytes as a log. The reader must hand out exactly the lines of a
+// plain whole-file reading (directly and passing over unwanted lines,
+// wherever a 64512-byte chunk happens to end), and the scanner must build
+// exactly the records of the plain scan (tests/support/plain_scan.h), or
+// report nothing found.
+//
+// Input: byte 0 places the rest at the start of the file (< 0x80) or right
+// before the end of the first chunk (>= 0x80); bit 0x40 of the last byte
+// restricts the reader's pass to 16-byte vectors, and the last byte picks
+// the line read again after a seek.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
+#include "logindex/line_classifier.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
-#include "logindex/message_lines.h"
+#include "support/plain_scan.h"
 
 using namespace kiro;
+using kiro::fuzz::PlacedLog;
 
 namespace {
 
-struct Line {
+struct Span {
   std::uint32_t start;
-  std::string bytes;
+  std::uint32_t length;
 };
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 // The lines of `f` without any window: up to an LF, or up to a 0x1A, or to
-// the end of the file. A run of 0x1A at the start of a line is a line of
-// its own when more of the file follows it, else the end.
-std::vector<Line> wholeFileLines(const std::string& f) {
-  std::vector<Line> lines;
-  std::size_t s = 0;
-  while (s < f.size()) {
-    std::size_t j = s;
+// the end of the file, of any length. A run of 0x1A at the start of a line
+// is a line of its own when more of the file follows it, else the end.
+void wholeFileLines(const std::string& f, std::vector<Span>& lines) {
+  lines.clear();
+  const std::size_t size = f.size();
+  for (std::size_t s = 0; s < size;) {
+    std::size_t e = s;
     if (f[s] == '\x1A') {
-      while (j < f.size() && f[j] == '\x1A') ++j;
-      if (j == f.size()) break;
+      while (e < size && f[e] == '\x1A') ++e;
+      if (e == size) return;
     } else {
-      while (j < f.size() && f[j] != '\x1A' && f[j++] != '\n') {
-      }
+      const void* lf = std::memchr(f.data() + s, '\n', size - s);
+      e = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - f.data()) + 1 : size;
+      if (const void* mark = std::memchr(f.data() + s, '\x1A', e - s))
+        e = static_cast<std::size_t>(static_cast<const char*>(mark) - f.data());
     }
-    lines.push_back({static_cast<std::uint32_t>(s), f.substr(s, j - s)});
-    s = j;
+    lines.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(e - s)});
+    s = e;
   }
-  return lines;
 }
 
-std::vector<Line> readerLines(LogReader& r, ReadStatus& end) {
-  std::vector<Line> lines;
+bool sameBytes(const std::string& f, const Span& l, const char* data, std::uint32_t length) {
+  return length == l.length && std::memcmp(f.data() + l.start, data, length) == 0;
+}
+
+// Reads from line `from` of `want` on (the reader is positioned at its
+// start) and checks each line and the end.
+void checkLines(LogReader& r, const std::string& f, const std::vector<Span>& want, std::size_t from) {
+  for (std::size_t i = from;; ++i) {
+    LineView v;
+    const ReadStatus st = r.readLineView(v);
+    if (st != ReadStatus::Line) {
+      FUZZ_CHECK(i == want.size() && st == ReadStatus::EndOfLog);
+      // The end stays the end until the next seek.
+      FUZZ_CHECK(r.readLineView(v) == st);
+      return;
+    }
+    FUZZ_CHECK(i < want.size() && r.lineStart() == want[i].start && v.length == r.lineLength() &&
+               sameBytes(f, want[i], v.data, v.length));
+  }
+}
+
+bool wanted(const LineFilter& filter, const char* b, std::uint32_t n) {
+  auto first = static_cast<std::uint8_t>(b[0]);
+  return filter.want[first] == LineFilter::Any ||
+         (filter.want[first] == LineFilter::Second && n > 1 && static_cast<std::uint8_t>(b[1]) == filter.second[first]);
+}
+
+// Passing over the lines the scanner does not want: every line handed out
+// is the right line at the right count, and no wanted one is missed.
+void checkWantedPass(LogReader& r, const std::string& f, const std::vector<Span>& want, std::size_t from) {
+  const LineFilter& filter = headerCandidates();
+  r.seekTo(from < want.size() ? want[from].start : 0);
+  std::size_t index = from;
   for (;;) {
     LineView v;
-    ReadStatus st = r.readLineView(v);
-    if (st != ReadStatus::Line) {
-      end = st;
-      return lines;
+    std::uint32_t passed = 0;
+    ReadStatus st = r.readWantedLineView(v, filter, passed);
+    for (std::uint32_t k = 0; k < passed; ++k) {
+      FUZZ_CHECK(index + k < want.size());
+      const Span& l = want[index + k];
+      FUZZ_CHECK(!wanted(filter, f.data() + l.start, l.length));
     }
-    check(v.length == r.lineLength());
-    lines.push_back({r.lineStart(), std::string(v.data, v.length)});
+    index += passed;
+    if (st != ReadStatus::Line) {
+      FUZZ_CHECK(st == ReadStatus::EndOfLog && index == want.size());
+      return;
+    }
+    FUZZ_CHECK(index < want.size() && want[index].start == r.lineStart() && sameBytes(f, want[index], v.data, v.length));
+    ++index;
   }
 }
 
-bool same(const std::vector<Line>& a, const std::vector<Line>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].start != b[i].start || a[i].bytes != b[i].bytes) return false;
-  return true;
+bool fieldIs(const char* field, std::size_t size, const std::string& want) {
+  return want.size() < size && std::memcmp(field, want.data(), want.size()) == 0 && field[want.size()] == '\0';
 }
 
-bool terminatedWithin(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+// The scan against the plain one, record by record. The filler before a
+// placed input holds no header and leaves the classifier as it was, so the
+// plain scan of the input alone gives the records, shifted by the filler.
+void checkRecords(const TitleStore& store, bool found, const PlacedLog& log) {
+  static std::string input;
+  input.assign(log.file, log.inputAt);
+  const std::vector<test::plainscan::Record> want = test::plainscan::scan(input);
+  FUZZ_CHECK(found == !want.empty());
+  if (!found) return;
+  FUZZ_CHECK(store.fullCount() == want.size());
+  for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
+    const TitleRecord& g = store.recordAt(i);
+    const test::plainscan::Record& w = want[i];
+    FUZZ_CHECK(g.serial == i && g.kind == w.kind && g.flags == 0 && g.scopeMark == 0);
+    FUZZ_CHECK(g.logOffset == w.logOffset + log.inputAt && g.lineNumber == w.lineNumber + log.fillerLines);
+    FUZZ_CHECK(g.hasCommentRef == w.hasRef && g.commentTo == w.commentTo);
+    FUZZ_CHECK(fieldIs(g.authorId, sizeof g.authorId, w.authorId));
+    FUZZ_CHECK(fieldIs(g.postDate, sizeof g.postDate, w.postDate));
+    FUZZ_CHECK(fieldIs(g.titleLine, sizeof g.titleLine, w.titleLine));
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte places the rest near the end of the first chunk (or at
-  // the start of the file), so that lines and end marks straddle it.
-  std::string file;
-  if (data[0] & 0x80) {
-    std::size_t back = (data[0] & 0x7F) * 3 + 1;
-    std::string filler(62, 'f');
-    filler += "\r\n";
-    while (file.size() + filler.size() <= LogReader::chunkSize - back) file += filler;
-    file.append(LogReader::chunkSize - back - file.size(), 'g');
-    file += "\r\n";
-  }
-  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  static PlacedLog log;
+  fuzz::placeLog(data[0], std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), log);
+  const std::string& file = log.file;
+  static fuzz::MemFile mem;
+  mem.set(file);
 
-  // One file for the whole run, cut to each input.
-  static int fd = ::memfd_create("log", 0);
-  if (fd < 0) return 0;
-  check(::ftruncate(fd, 0) == 0);
-  check(::pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size()));
+  static std::vector<Span> want;
+  wholeFileLines(file, want);
 
   LogReader reader;
   LogReader::useNarrowVectorsOnly((data[size - 1] & 0x40) != 0);
-  check(reader.openReadBuffer(fd).has_value());
-  const ReadStatus wantEnd = ReadStatus::EndOfLog;
-  ReadStatus viewEnd{};
-  std::vector<Line> want = wholeFileLines(file);
-  std::vector<Line> byView = readerLines(reader, viewEnd);
-  check(same(byView, want) && viewEnd == wantEnd);
-  // Passing over the lines the scanner does not want: every line handed
-  // out is the right line at the right count, and no wanted one is missed.
-  reader.seekTo(0);
-  {
-    const LineFilter& filter = headerCandidates();
-    auto wanted = [&](const std::string& b) {
-      auto f = static_cast<std::uint8_t>(b[0]);
-      return filter.want[f] == LineFilter::Any ||
-             (filter.want[f] == LineFilter::Second && b.size() > 1 && static_cast<std::uint8_t>(b[1]) == filter.second[f]);
-    };
-    std::uint32_t index = 0;
-    LineView v;
-    ReadStatus st;
-    for (;;) {
-      std::uint32_t passed = 0;
-      st = reader.readWantedLineView(v, filter, passed);
-      for (std::uint32_t k = 0; k < passed; ++k) check(index + k < want.size() && !wanted(want[index + k].bytes));
-      index += passed;
-      if (st != ReadStatus::Line) break;
-      check(index < want.size() && want[index].start == reader.lineStart() &&
-            want[index].bytes == std::string(v.data, v.length));
-      ++index;
-    }
-    check(st == wantEnd && index == want.size());
-  }
+  FUZZ_CHECK(reader.openReadBuffer(mem.fd()).has_value());
+  // Behind filler, the readings start at its last line, which ends where
+  // the input begins: the filler would cost more than everything else, and
+  // the scan reads through it anyway.
+  const std::size_t from = log.fillerLines > 0 ? log.fillerLines - 1 : 0;
+  reader.seekTo(from < want.size() ? want[from].start : 0);
+  checkLines(reader, file, want, from);
+  checkWantedPass(reader, file, want, from);
   // A seek back to any line start reads that line again.
   if (!want.empty()) {
-    const Line& l = want[data[size - 1] % want.size()];
+    const Span& l = want[data[size - 1] % want.size()];
     reader.seekTo(l.start);
     LineView v;
-    check(reader.readLineView(v) == ReadStatus::Line && std::string(v.data, v.length) == l.bytes);
+    FUZZ_CHECK(reader.readLineView(v) == ReadStatus::Line && sameBytes(file, l, v.data, v.length));
   }
 
+  reader.seekTo(0);
   TitleStore store;
   Status st = scanLog(reader, store);
-  if (!st) {
-    check(st.error().code == ErrorCode::NothingFound && !store.exists());
-  } else {
-    for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
-      const TitleRecord& r = store.recordAt(i);
-      check(r.serial == i && r.logOffset < file.size() + 1 && r.lineNumber >= 1);
-      check(terminatedWithin(r.authorId, sizeof r.authorId) && terminatedWithin(r.postDate, sizeof r.postDate) &&
-            terminatedWithin(r.titleLine, sizeof r.titleLine));
-      check(std::strpbrk(r.titleLine, "\r\n") == nullptr);
-      // Walk the message from its first line and from its header: the
-      // lines follow each other, only the last may end it, and a walk
-      // from the header hands out its header first.
-      for (MessageLines::From from : {MessageLines::From::FirstLine, MessageLines::From::Header}) {
-        const bool atHeader = from == MessageLines::From::Header;
-        const std::uint32_t start = atHeader ? store.headerOffset(r) : r.logOffset;
-        MessageLines walk(reader, r.lineKind(), start, from);
-        MessageLine l;
-        std::uint32_t at = start;
-        bool ended = false;
-        for (int n = 0; n < 200 && walk.next(l); ++n) {
-          check(!ended && l.offset == at && l.line.length > 0);
-          check((l.role == LineRole::Header) == (n == 0 && (atHeader || (r.lineKind() != LineKind::OslList &&
-                                                                         r.lineKind() != LineKind::Notice))));
-          at += l.line.length;
-          ended = isTerminator(l.role);
-        }
-        check(!ended || !walk.next(l));
-      }
-    }
-  }
+  FUZZ_CHECK(st || (st.error().code == ErrorCode::NothingFound && !store.exists()));
+  checkRecords(store, static_cast<bool>(st), log);
   reader.closeReadBuffer();
   return 0;
 }

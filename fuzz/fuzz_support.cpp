@@ -1,0 +1,76 @@
+#include "fuzz_support.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "logindex/line_reader.h"
+
+namespace kiro::fuzz {
+
+void failed(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+  std::abort();
+}
+
+MemFile::MemFile() : fd_(::memfd_create("kiro-fuzz", 0)) {
+  if (fd_ < 0) {
+    std::perror("memfd_create");
+    std::abort();
+  }
+}
+
+MemFile::~MemFile() { ::close(fd_); }
+
+void MemFile::set(std::string_view bytes) {
+  // Only the bytes after the part the file already holds are written: the
+  // filler in front of placed inputs stays from one input to the next.
+  std::size_t same = 0;
+  const std::size_t common = std::min(bytes.size(), held_.size());
+  while (same < common && bytes[same] == held_[same]) {
+    // Whole blocks first, the rest byte by byte.
+    if (same + 4096 <= common && std::memcmp(bytes.data() + same, held_.data() + same, 4096) == 0) {
+      same += 4096;
+      continue;
+    }
+    ++same;
+  }
+  if (bytes.size() < held_.size()) FUZZ_CHECK(::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0);
+  for (std::size_t done = same; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    FUZZ_CHECK(n > 0);
+    done += static_cast<std::size_t>(n);
+  }
+  held_.assign(bytes);
+}
+
+void placeLog(std::uint8_t placement, std::string_view input, PlacedLog& out) {
+  // Whole filler lines of 1024 bytes: few lines, so that reading past them
+  // costs little per input.
+  constexpr std::size_t lineBytes = 1024;
+  static const std::string lines = [] {
+    std::string l(lineBytes - 2, 'f');
+    l += "\r\n";
+    std::string all;
+    while (all.size() + lineBytes <= LogReader::chunkSize) all += l;
+    return all;
+  }();
+  out.file.clear();
+  out.fillerLines = 0;
+  if (placement & 0x80) {
+    const std::size_t end = LogReader::chunkSize - ((placement & 0x7F) * 3u + 1u);
+    std::size_t whole = 0;
+    while ((whole + 1) * lineBytes <= end - 2) ++whole;
+    out.file.assign(lines, 0, whole * lineBytes);
+    out.file.append(end - out.file.size() - 2, 'g');
+    out.file += "\r\n";
+    out.fillerLines = static_cast<std::uint32_t>(whole + 1);
+  }
+  out.inputAt = out.file.size();
+  out.file.append(input);
+}
+
+}  // namespace kiro::fuzz
