@@ -1,7 +1,7 @@
-#include "msgops/list_command.h"
+#include "cli/shell_mode.h"
 #include "session/session_sequence.h"
 
 int main(int argc, char** argv) {
-  if (kiro::isListMode(argc, argv)) return kiro::runListMode(argc, argv);
+  if (kiro::isShellMode(argc, argv)) return kiro::runShellMode(argc, argv);
   return kiro::runSession(argc, argv);
 }

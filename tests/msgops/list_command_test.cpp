@@ -96,23 +96,6 @@ TEST(ListCommand, CommandLine) {
   }
 }
 
-TEST(ListCommand, ListModeIsChosenByItsOption) {
-  struct Case {
-    std::vector<std::string> args;
-    bool list;
-  } cases[] = {
-      {{"a.log"}, false},       {{"--list", "a.log"}, true}, {{"-t2", "a.log", "--List"}, true},
-      {{"--", "--list"}, false}, {{"-list", "a.log"}, false}, {{}, false},
-  };
-  for (auto& c : cases) {
-    std::vector<std::string> all{"kiro"};
-    all.insert(all.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    EXPECT_EQ(isListMode(static_cast<int>(argv.size()), argv.data()), c.list) << all.size();
-  }
-}
-
 TEST(ListCommand, UnusableLogsFailWithAMessage) {
   TempDir dir;
   std::string missing = dir.file("missing.log");

@@ -1,0 +1,73 @@
+#include "msgops/shell_log.h"
+
+#include "logindex/log_scanner.h"
+#include "msgops/shell_text.h"
+
+namespace kiro {
+
+namespace {
+
+constexpr std::uint64_t maxLogSize = 0xFFFFFFFFull;  // offsets are 32-bit
+constexpr std::string_view tooLarge = "logs of 4 GiB or more cannot be read";
+
+// Why the log could not be opened. The open refuses what is not a regular
+// file without blocking on it; the entry itself tells a directory from a
+// FIFO or a device.
+std::string openFailure(const std::string& path, const Error& e) {
+  if (e.code == ErrorCode::AccessDenied) {
+    FindBuffer found;
+    if (findEntry(path, found)) {
+      if (found.attribute & AttrDirectory) return "is a directory, not a log file";
+      if (found.attribute & AttrSystem) return "not a regular file";
+    }
+  }
+  return std::string(errorReason(e));
+}
+
+}  // namespace
+
+// The path is the user's, in the locale's characters.
+void writeShellError(int errFd, std::string_view path, std::string_view what) {
+  std::string m = "kiro: ";
+  appendForTerminal(m, path);
+  if (!path.empty()) m += ": ";
+  m += what;
+  m += '\n';
+  (void)writeAll(errFd, m);
+}
+
+ShellLog::~ShellLog() {
+  reader_.closeReadBuffer();
+  store_.freeStore();
+}
+
+bool ShellLog::open(const std::string& path, int errFd) {
+  auto opened = openFile(path, OpenMode::Read, OpenOptions{.regularOnly = true});
+  if (!opened) {
+    writeShellError(errFd, path, openFailure(path, opened.error()));
+    return false;
+  }
+  fd_ = UniqueFd(*opened);
+  auto size = fileSize(fd_.get());
+  if (!size) {
+    writeShellError(errFd, path, errorReason(size.error()));
+    return false;
+  }
+  if (*size > maxLogSize) {
+    writeShellError(errFd, path, tooLarge);
+    return false;
+  }
+  if (auto s = reader_.openReadBuffer(fd_.get()); !s) {
+    writeShellError(errFd, path, s.error().code == ErrorCode::TooLarge ? tooLarge : errorReason(s.error()));
+    return false;
+  }
+  if (auto s = scanLog(reader_, store_, nullptr, path); !s) {
+    writeShellError(errFd, path,
+                    s.error().code == ErrorCode::OutOfMemory ? "out of memory for the title index"
+                                                             : "no messages found (no message header in the log)");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kiro

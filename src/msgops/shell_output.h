@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "msgops/shell_text.h"
+
+// The standard output (or an output file) of the shell commands, gathered
+// into large writes: a listing or an export of a 100 MB log is many MB, and
+// one write per line would cost more than reading the log.
+namespace kiro {
+
+// How the log's text is written.
+enum class ShellEncoding : std::uint8_t {
+  ShiftJis,  // the log's bytes exactly, CR LF line ends (as KIRO writes files)
+  Utf8,      // UTF-8 through the screen's character table, LF line ends
+};
+
+class ShellOutput {
+ public:
+  // Onto a terminal the text is UTF-8 whatever `encoding` says, with every
+  // control byte shown as '?', so that no log can drive the terminal; the
+  // line ends stay those of `encoding`.
+  ShellOutput(int fd, ShellEncoding encoding);
+  ShellOutput(const ShellOutput&) = delete;
+  ShellOutput& operator=(const ShellOutput&) = delete;
+
+  bool toTerminal() const { return toTerminal_; }
+  // True when the log's text goes out as its own Shift JIS bytes.
+  bool exactBytes() const { return exact_; }
+  ControlBytes controls() const { return toTerminal_ ? ControlBytes::Shown : ControlBytes::Kept; }
+
+  // Shift JIS text of the log, in the output's form.
+  void text(std::string_view sjis);
+  // Text in the locale's characters (a path, a number): as it is, or shown
+  // safely onto a terminal.
+  void localText(std::string_view utf8);
+  // The line end of the output's form; writes out a full buffer.
+  Status endLine();
+  // The buffer itself, for writers that format into it (what they put there
+  // must already be in the output's form); call spill() after them.
+  std::string& buffer() { return out_; }
+  // Writes out the buffer when it is full.
+  Status spill();
+  // Writes out everything gathered.
+  Status flush();
+
+ private:
+  int fd_;
+  bool toTerminal_;
+  bool exact_;
+  std::string_view lineEnd_;
+  std::string out_;
+};
+
+}  // namespace kiro
