@@ -1,7 +1,5 @@
 #include "cli/shell_mode.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #include "cli/cat_command.h"
@@ -42,8 +40,8 @@ ShellMode modeOf(int argc, char** argv) {
   return ShellMode::None;
 }
 
-int usage(int code) {
-  (void)writeAll(STDERR_FILENO, usageLines);
+int usage(int errFd, int code) {
+  (void)writeAll(errFd, usageLines);
   return code;
 }
 
@@ -51,27 +49,27 @@ int usage(int code) {
 
 bool isShellMode(int argc, char** argv) { return modeOf(argc, argv) != ShellMode::None; }
 
-int runShellMode(int argc, char** argv) {
+int runShellMode(int argc, char** argv, int outFd, int errFd) {
   switch (modeOf(argc, argv)) {
     case ShellMode::List: {
       auto opts = parseListArgs(argc, argv);
-      return opts ? runList(*opts, STDOUT_FILENO, STDERR_FILENO) : usage(1);
+      return opts ? runList(*opts, outFd, errFd) : usage(errFd, 1);
     }
     case ShellMode::Grep: {
       auto opts = parseGrepArgs(argc, argv);
-      return opts ? runGrep(*opts, STDOUT_FILENO, STDERR_FILENO) : usage(2);
+      return opts ? runGrep(*opts, outFd, errFd) : usage(errFd, 2);
     }
     case ShellMode::Cat: {
       auto opts = parseCatArgs(argc, argv);
-      return opts ? runCat(*opts, STDOUT_FILENO, STDERR_FILENO) : usage(1);
+      return opts ? runCat(*opts, outFd, errFd) : usage(errFd, 1);
     }
     case ShellMode::Export: {
       auto opts = parseExportArgs(argc, argv);
-      return opts ? runExport(*opts, STDOUT_FILENO, STDERR_FILENO) : usage(1);
+      return opts ? runExport(*opts, outFd, errFd) : usage(errFd, 1);
     }
     case ShellMode::None: break;
   }
-  return usage(1);
+  return usage(errFd, 1);
 }
 
 }  // namespace kiro
