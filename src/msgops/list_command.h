@@ -18,8 +18,8 @@ namespace kiro {
 struct ListOptions {
   TitleOutputForm form = TitleOutputForm::Title;
   std::uint8_t titleColumn = 0;  // 0 board name, 1 ID, 2 date
-  bool utf8 = false;             // --utf8: UTF-8 through the screen's character table
   std::string logPath;
+  bool utf8 = false;  // --utf8: UTF-8 through the screen's character table
 };
 
 // Takes one option word that shapes the title lines (--tag, -t1, -t2, -t3,

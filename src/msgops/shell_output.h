@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "msgops/output_buffer.h"
 #include "msgops/shell_text.h"
 
-// The standard output (or an output file) of the shell commands, gathered
-// into large writes: a listing or an export of a 100 MB log is many MB, and
-// one write per line would cost more than reading the log.
+// The standard output (or an output file) of the shell commands: each line
+// (or record) is made in the output's form, then gathered into large
+// writes.
 namespace kiro {
 
 // How the log's text is written.
@@ -39,20 +40,20 @@ class ShellOutput {
   void localText(std::string_view utf8);
   // The line end of the output's form; writes out a full buffer.
   Status endLine();
-  // The buffer itself, for writers that format into it (what they put there
-  // must already be in the output's form); call spill() after them.
-  std::string& buffer() { return out_; }
-  // Writes out the buffer when it is full.
+  // The line (or record) being made, for writers that format into it
+  // themselves (in the output's form); spill() hands it on.
+  std::string& buffer() { return line_; }
+  // Hands what is made on to the writes.
   Status spill();
-  // Writes out everything gathered.
+  // Writes out everything.
   Status flush();
 
  private:
-  int fd_;
+  OutputBuffer out_;
   bool toTerminal_;
   bool exact_;
   std::string_view lineEnd_;
-  std::string out_;
+  std::string line_;
 };
 
 }  // namespace kiro
