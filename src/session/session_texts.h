@@ -9,7 +9,10 @@ namespace kiro::session_texts {
 // CR LF, and one more LF (Shift JIS).
 inline constexpr std::string_view usage =
     "  Usage      kiro [-option ...] [filename]\r\n"
-    "             kiro --list [--tag] [-t1|-t2|-t3] filename\r\n"
+    "             kiro --list [--tag] [-t1|-t2|-t3] [--utf8] filename\r\n"
+    "             kiro --grep [--tag] [-t1|-t2|-t3] [--utf8] key filename\r\n"
+    "             kiro --cat [--utf8] N filename\r\n"
+    "             kiro --export mbox|jsonl [--zone ZONE] [--force] filename [out]\r\n"
     "             kiro --version\r\n"
     "  -----------------------------------------------------------------\r\n"
     "  option    -h -? : \x83w\x83\x8B\x83v\x89\xE6\x96\xCA\r\n"
@@ -24,6 +27,10 @@ inline constexpr std::string_view usage =
     "            -t3   : \x83^\x83" "C\x83g\x83\x8B\x82\xC9\x93\xFA\x95t\x82\xF0\x95\x5C\x8E\xA6\r\n"
     "  filename          \x83\x8D\x83O\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81i\x8F\xC8\x97\xAA\x89\xC2\x81j\r\n"
     "  --list            \x83^\x83" "C\x83g\x83\x8B\x88\xEA\x97\x97\x82\xF0\x95W\x8F\x80\x8Fo\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
+    "  --grep            \x95\xB6\x8E\x9A\x97\xF1\x82\xF0\x8A\xDC\x82\xDE\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xCC\x83^\x83" "C\x83g\x83\x8B\x82\xF0\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
+    "  --cat             N \x94\xD4\x96\xDA\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
+    "  --export          \x91S\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0 mbox \x82\xA9 JSON Lines \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
+    "  --utf8            UTF-8 \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
     "  --version         \x83o\x81[\x83W\x83\x87\x83\x93\x82\xF0\x95\x5C\x8E\xA6\r\n"
     "\n";
 

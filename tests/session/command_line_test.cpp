@@ -87,7 +87,7 @@ TEST(CommandLine, UsageLinesEndInCrLfAndOneMoreLineFeed) {
     EXPECT_EQ(u.substr(at, end - at).find_first_of("\r\n"), std::string_view::npos) << "line " << lines;
     at = end + 2;
   }
-  EXPECT_EQ(lines, 17);
+  EXPECT_EQ(lines, 24);
 }
 
 TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
@@ -95,7 +95,10 @@ TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
   // slip in the stored Shift JIS shows.
   const char* lines[] = {
       "  Usage      kiro [-option ...] [filename]",
-      "             kiro --list [--tag] [-t1|-t2|-t3] filename",
+      "             kiro --list [--tag] [-t1|-t2|-t3] [--utf8] filename",
+      "             kiro --grep [--tag] [-t1|-t2|-t3] [--utf8] key filename",
+      "             kiro --cat [--utf8] N filename",
+      "             kiro --export mbox|jsonl [--zone ZONE] [--force] filename [out]",
       "             kiro --version",
       "",  // two spaces and 65 dashes
       "  option    -h -? : ヘルプ画面",
@@ -110,6 +113,10 @@ TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
       "            -t3   : タイトルに日付を表示",
       "  filename          ログファイル名（省略可）",
       "  --list            タイトル一覧を標準出力に書き出す",
+      "  --grep            文字列を含むメッセージのタイトルを書き出す",
+      "  --cat             N 番目のメッセージを書き出す",
+      "  --export          全メッセージを mbox か JSON Lines で書き出す",
+      "  --utf8            UTF-8 で書き出す",
       "  --version         バージョンを表示",
   };
   std::string expected;
