@@ -1,9 +1,10 @@
 # KIRO: `make` builds build/kiro and the log generators; `make test` builds
 # with sanitizers and runs every test; `make run` opens a copy of the sample
 # log; `make bench` runs the benchmarks; `make fuzz` runs each fuzz target for
-# a few seconds (part of `make test`), `make fuzz-long` for as long as asked.
-# Each target first installs the Debian packages it needs and the machine
-# lacks (tools/install_deps.sh).
+# a few seconds (part of `make test`), `make fuzz-long` for as long as asked;
+# `make install` puts build/kiro and its manual page under PREFIX
+# (/usr/local; DESTDIR is honoured). Each target first installs the Debian
+# packages it needs and the machine lacks (tools/install_deps.sh).
 JOBS ?= $(shell nproc)
 # Seconds for each fuzz target in `make fuzz`; FUZZ_JOBS targets run at a
 # time (there and in `make fuzz-long`), FUZZ_TARGETS picks some of them
@@ -13,6 +14,7 @@ FUZZ_JOBS ?= 2
 FUZZ_TARGETS ?=
 # Seconds for each fuzz target in `make fuzz-long`.
 SECONDS ?= 600
+PREFIX ?= /usr/local
 DEPS := tools/install_deps.sh
 
 # $(call configure,SOURCE,BUILD_DIR,CMAKE_ARGS[,ENV]): configures BUILD_DIR with
@@ -26,7 +28,7 @@ define configure
 	{ cat $(2)/configure.log >&2; echo "make: configuring $(2) failed (log: $(2)/configure.log)" >&2; exit 1; }
 endef
 
-.PHONY: all kiro test run bench fuzz fuzz-long fuzz-build clean sample
+.PHONY: all kiro test run bench fuzz fuzz-long fuzz-build clean sample install
 
 all: kiro
 
@@ -34,6 +36,9 @@ kiro:
 	@$(DEPS) build
 	$(call configure,.,build,-DCMAKE_BUILD_TYPE=Release -DKIRO_TESTS=OFF)
 	cmake --build build -j $(JOBS)
+
+install: kiro
+	cmake --install build --prefix "$(PREFIX)"
 
 sample: kiro
 	build/tools/make_sample_log examples/sample.log

@@ -1,8 +1,9 @@
 // Two commands timed as whole processes, side by side:
 //
-//   command_bench -m METRIC -g GOAL [-r RUNS] [-o OUT] [-i METRIC] -- A... -- B...
+//   command_bench -m METRIC -g GOAL [-r RUNS] [-o OUT] [-i METRIC] [-x CODE] -- A... -- B...
 //
-// A is KIRO, B the reference. After one untimed run of each (which puts
+// A is KIRO, B the reference; A must exit with CODE (0 unless -x says, as
+// 1 for a search that finds nothing), B with 0 or 1. After one untimed run of each (which puts
 // their input in the page cache for both), RUNS (7) paired rounds are run,
 // the two taking turns at going first; the medians give a row (goal: A at
 // most GOAL times B). Both write their standard output to OUT (removed after
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   std::string metric, memoryMetric, out = "/dev/null";
   double goal = 0;
   int runs = 7;
+  int kiroExit = 0;
   int i = 1;
   for (; i + 1 < argc && std::string(argv[i]) != "--"; i += 2) {
     const std::string opt = argv[i];
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     else if (opt == "-r") runs = std::atoi(argv[i + 1]);
     else if (opt == "-o") out = argv[i + 1];
     else if (opt == "-i") memoryMetric = argv[i + 1];
+    else if (opt == "-x") kiroExit = std::atoi(argv[i + 1]);
     else runs = 0;
   }
   std::vector<std::string> a, b;
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
   for (; i < argc && std::string(argv[i]) != "--"; ++i) a.emplace_back(argv[i]);
   for (++i; i < argc; ++i) b.emplace_back(argv[i]);
   if (metric.empty() || goal <= 0 || runs < 1 || a.empty() || b.empty()) {
-    std::fputs("usage: command_bench -m METRIC -g GOAL [-r RUNS] [-o OUT] [-i METRIC] -- A... -- B...\n", stderr);
+    std::fputs("usage: command_bench -m METRIC -g GOAL [-r RUNS] [-o OUT] [-i METRIC] [-x CODE] -- A... -- B...\n",
+               stderr);
     return 2;
   }
   const bool removeOut = out != "/dev/null";
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
   long titles = 0;
   auto once = [&](const std::vector<std::string>& cmd, bool isKiro, kirobench::Run& r) {
     r = kirobench::runCommand(cmd, out);
-    if (!r.ok || (isKiro && r.exitCode != 0) || r.exitCode > 1) {
+    if (!r.ok || (isKiro && r.exitCode != kiroExit) || r.exitCode > 1) {
       std::fprintf(stderr, "command_bench: %s failed (exit %d)\n", cmd[0].c_str(), r.exitCode);
       return false;
     }

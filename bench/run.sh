@@ -67,6 +67,23 @@ for l in "${logs[@]}"; do
     -- "$build/kiro" --list "$work/$l.log" -- env LC_ALL=C grep -c '^#' "$work/$l.log"
 done
 
+# The shell commands on the 100 MiB log: --grep for a word it does not hold
+# (every message searched) against rg over the same file in Shift JIS, and
+# the JSON export of every message against a plain conversion of the file.
+absent=$'\xe3\x81\xbf\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x89\xe3\x81\xaa\xe3\x81\x84\xe8\xa8\x80\xe8\x91\x89'  # みつからない言葉
+if command -v rg >/dev/null; then
+  bench "kiro --grep against rg, 100 MiB log" \
+    "$build/bench/command_bench" -m "kiro --grep of an absent word, 100 MiB log, against rg -c -F -i -E shift_jis" \
+    -g 1 -x 1 -o "$outdir/grep.out" -- "$build/kiro" --grep "$absent" "$work/100m.log" \
+    -- rg -c -F -i -E shift_jis "$absent" "$work/100m.log"
+else
+  printf 'row\t%s\t-\t-\t-\t%s\tnot measured\n' "kiro --grep against rg -c -F -i -E shift_jis" "rg not installed" >>"$rows"
+fi
+bench "kiro --export jsonl against iconv, 100 MiB log" \
+  "$build/bench/command_bench" -m "kiro --export jsonl, 100 MiB log, against iconv -f CP932 -t UTF-8" -g 3 \
+  -r 5 -o "$outdir/export.out" -- "$build/kiro" --export jsonl "$work/100m.log" \
+  -- iconv -f CP932 -t UTF-8 "$work/100m.log"
+
 if [[ $quick == 1 ]]; then
   bench "sort against LC_ALL=C sort" "$build/bench/sort_bench" "$work/100m.log" -n 300000 -r 3
 else

@@ -27,6 +27,9 @@ libgtest-dev      test
 libgmock-dev      test
 libvterm-dev      test
 tmux              test
+python3           test
+man-db            test
+groff-base        test
 clang             fuzz
 libclang-rt-dev   fuzz
 libbenchmark-dev  bench
