@@ -52,6 +52,7 @@ int runExport(const ExportOptions& opts, int outFd, int errFd) {
   ExportTarget target;
   if (!target.open(opts.outPath, opts.force, outFd, log.fd(), errFd)) return 1;
   ShellOutput out(target.fd(), ShellEncoding::Utf8);
+  const ZoneInForce zone(opts.zone);
   const TitleStore& store = log.store();
   CatLines body;
   Status written = ok();

@@ -60,13 +60,21 @@ bool isDatabaseZone(const std::string& name) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// TZ set to `value`, or removed; the C library reads it again.
+void setZone(bool present, const std::string& value) {
+  if (present) ::setenv("TZ", value.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
 // The offset of a database zone at a local time, through the C library's
-// own reading of the zone (TZ is set for the call and put back after it).
+// own reading of the zone: TZ is set for the call and put back after it,
+// unless a ZoneInForce has set it already.
 int databaseOffset(const std::string& name, const PostTime& t) {
   const char* old = std::getenv("TZ");
+  const bool inForce = old && name == old;
   const std::string saved = old ? old : "";
-  ::setenv("TZ", name.c_str(), 1);
-  ::tzset();
+  if (!inForce) setZone(true, name);
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -77,9 +85,7 @@ int databaseOffset(const std::string& name, const PostTime& t) {
   const std::time_t when = std::mktime(&tm);
   std::tm local{};
   const bool known = when != static_cast<std::time_t>(-1) && ::localtime_r(&when, &local) != nullptr;
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
-  ::tzset();
+  if (!inForce) setZone(old != nullptr, saved);
   return known ? static_cast<int>(local.tm_gmtoff / 60) : 0;
 }
 
@@ -107,6 +113,19 @@ Result<LogZone> LogZone::parse(std::string_view spec) {
 }
 
 int LogZone::offsetMinutes(const PostTime& t) const { return name_.empty() ? fixedMinutes_ : databaseOffset(name_, t); }
+
+ZoneInForce::ZoneInForce(const LogZone& zone) {
+  if (zone.name().empty()) return;
+  const char* old = std::getenv("TZ");
+  had_ = old != nullptr;
+  old_ = old ? old : "";
+  set_ = true;
+  setZone(true, zone.name());
+}
+
+ZoneInForce::~ZoneInForce() {
+  if (set_) setZone(had_, old_);
+}
 
 std::string mailDate(const PostTime& t, int offsetMinutes) {
   char buf[64];

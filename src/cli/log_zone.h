@@ -25,9 +25,29 @@ class LogZone {
   // midnight when `t` has no time).
   int offsetMinutes(const PostTime& t) const;
 
+  // The database zone's name; empty for a fixed offset.
+  const std::string& name() const { return name_; }
+
  private:
   int fixedMinutes_ = 9 * 60;
   std::string name_;  // a database zone; empty for a fixed offset
+};
+
+// While it lives, the C library's local time is that of a database zone
+// (TZ names it), so that the dates of a whole export are worked out without
+// reading the zone again for each; TZ is put back when it goes. Nothing for
+// a fixed offset.
+class ZoneInForce {
+ public:
+  explicit ZoneInForce(const LogZone& zone);
+  ~ZoneInForce();
+  ZoneInForce(const ZoneInForce&) = delete;
+  ZoneInForce& operator=(const ZoneInForce&) = delete;
+
+ private:
+  bool set_ = false;
+  bool had_ = false;
+  std::string old_;
 };
 
 // "Sat, 12 May 1990 21:05:00 +0900" (00:00:00 when `t` has no time).
