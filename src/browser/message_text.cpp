@@ -1,11 +1,13 @@
 #include "browser/message_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/sjis_text.h"
+#include "browser/browser_texts.h"
 #include "logindex/message_lines.h"
 #include "logindex/title_record.h"
 
@@ -153,6 +155,17 @@ void readMessage(LogReader& reader, const TitleRecord& record) {
   if (record.lineKind() != LineKind::OslList) text.headerLine.clear();
   MessageLines walk(reader, record);
   loadMessage(walk);
+}
+
+std::string_view titleRowOf(const TitleRecord& record) {
+  switch (record.lineKind()) {
+    case LineKind::OslList:
+      return {record.titleLine, strnlen(record.titleLine, sizeof record.titleLine)};
+    case LineKind::Notice:
+      return browser_text::textNoticeTitle;
+    default:
+      return text.headerLine;
+  }
 }
 
 }  // namespace kiro

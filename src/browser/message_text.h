@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiro {
@@ -51,5 +52,10 @@ std::vector<std::string> displayLinesOf(MessageLines& walk);
 // `record` from its first line through `reader` and loads it; headerLine
 // is "" for a Notice and left as it was for an OslList.
 void readMessage(LogReader& reader, const TitleRecord& record);
+
+// What the viewer's title row shows of `record` once readMessage has read
+// it: the header line; for an OslList its titleLine, for a Notice
+// "お知らせ". Valid until the next read and while `record` is.
+std::string_view titleRowOf(const TitleRecord& record);
 
 }  // namespace kiro

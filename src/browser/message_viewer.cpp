@@ -112,18 +112,7 @@ void MessageViewer::open(std::uint32_t index) {
   const char marker = markerFor(r);
   s.putText(2, 1, accentAttr(), std::string_view(&marker, 1));
   readMessage(reader_, r);
-  std::string_view title;
-  switch (r.lineKind()) {
-    case LineKind::OslList:
-      title = std::string_view(r.titleLine, strnlen(r.titleLine, sizeof r.titleLine));
-      break;
-    case LineKind::Notice:
-      title = browser_text::textNoticeTitle;
-      break;
-    default:
-      title = messageText().headerLine;
-      break;
-  }
+  const std::string_view title = titleRowOf(r);
   // Only columns 2..39 of the header stay (fewer when a large count needs
   // the room): the rest of row 2 and the first 30 cells of row 3 are blanked
   // again. Longer header lines are cut before they reach the row's end.

@@ -1,25 +1,12 @@
 #include "cli/message_body.h"
 
-#include <cstring>
-
-#include "browser/browser_texts.h"
 #include "browser/message_text.h"
 
 namespace kiro {
 
 void CatLines::load(LogReader& reader, const TitleRecord& record) {
   readMessage(reader, record);
-  switch (record.lineKind()) {
-    case LineKind::OslList:
-      title_ = std::string_view(record.titleLine, strnlen(record.titleLine, sizeof record.titleLine));
-      break;
-    case LineKind::Notice:
-      title_ = browser_text::textNoticeTitle;
-      break;
-    default:
-      title_ = headerLine();
-      break;
-  }
+  title_ = titleRowOf(record);
   // The loader's last line is its end line, which only the screen needs.
   const std::uint32_t n = messageText().lineCount;
   displayLines_ = n > 0 ? n - 1 : 0;
