@@ -55,6 +55,10 @@ TEST(ShellCommands, GoldenOutputsOfTheSampleLog) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, golden(c.golden));
   }
+  // Tag lines name the log by its full path, which the golden writes @LOG@.
+  std::string tagged = golden("grep_ems_tag_utf8.golden");
+  for (std::size_t at; (at = tagged.find("@LOG@")) != std::string::npos;) tagged.replace(at, 5, sampleLog);
+  EXPECT_EQ(runCommand({"--grep", "--tag", "--utf8", "ems", sampleLog}).out, tagged);
 }
 
 // The Shift JIS forms are the UTF-8 ones' exact bytes, CR LF ended.
