@@ -45,11 +45,17 @@ constexpr int lastRow = rowCount - 1;
 constexpr int screenRowOf(int i) { return 5 + 2 * i; }
 
 // The hint window and the confirm question, moved up on short screens.
+// Where moving it up would hide the last option rows (20 to 22 rows), its two
+// lines stand without a frame on the free rows 3 and 4 above the options.
 constexpr int hintTop = 19, hintBottom = 22;
+constexpr int unframedHintRow = 3;
 
 class OptionForm {
  public:
-  OptionForm() : work_(settings().config), shift_(-windowRowShift(hintTop, hintBottom)) {}
+  OptionForm()
+      : work_(settings().config),
+        framed_(windowClearsRows(hintTop, hintBottom, screenRowOf(lastRow))),
+        hintRow_(framed_ ? 20 + windowRowShift(hintTop, hintBottom) : unframedHintRow) {}
 
   void run() {
     drawRows();
@@ -121,10 +127,18 @@ class OptionForm {
   void openHint() {
     TextScreen& s = textScreen();
     const Settings& st = settings();
-    hint_ = s.openWindow(WindowRect{16, static_cast<std::uint8_t>(hintTop - shift_), 63,
-                                    static_cast<std::uint8_t>(hintBottom - shift_), st.accentAttr});
-    s.putText(20 - shift_, 18, st.textAttr, config_text::optionHint);
-    s.putText(21 - shift_, 18, st.textAttr, config_text::moveHint);
+    if (framed_) {
+      hint_ = s.openWindow(WindowRect{16, static_cast<std::uint8_t>(hintRow_ - 1), 63,
+                                      static_cast<std::uint8_t>(hintRow_ + 2), st.accentAttr});
+    }
+    clearHintLines();
+    s.putText(hintRow_, 18, st.textAttr, config_text::optionHint);
+    s.putText(hintRow_ + 1, 18, st.textAttr, config_text::moveHint);
+  }
+
+  void clearHintLines() {
+    textScreen().clearCells(hintRow_, 18, 44, AttrWhite);
+    textScreen().clearCells(hintRow_ + 1, 18, 44, AttrWhite);
   }
 
   // The question in the hint window; true when the record was taken.
@@ -132,11 +146,10 @@ class OptionForm {
     TextScreen& s = textScreen();
     const Settings& st = settings();
     beepUnlessOff();
-    s.clearCells(20 - shift_, 18, 44, AttrWhite);
-    s.clearCells(21 - shift_, 18, 44, AttrWhite);
-    s.putText(20 - shift_, 18, st.textAttr, config_text::confirmQuestion);
-    s.putText(21 - shift_, 18, st.textAttr, config_text::afterRestart);
-    const bool yes = askYesNo(20 - shift_, 58, st.textAttr);
+    clearHintLines();
+    s.putText(hintRow_, 18, st.textAttr, config_text::confirmQuestion);
+    s.putText(hintRow_ + 1, 18, st.textAttr, config_text::afterRestart);
+    const bool yes = askYesNo(hintRow_, 58, st.textAttr);
     hint_ = WindowSave{};
     if (!yes) {
       openHint();
@@ -152,7 +165,8 @@ class OptionForm {
   }
 
   ConfigRecord work_;
-  int shift_;
+  bool framed_;
+  int hintRow_;
   WindowSave hint_;
 };
 

@@ -19,12 +19,17 @@ constexpr int perColumn = commandCount / 2;  // A to M on the left, N to Z on th
 constexpr int rowOf(int i) { return 4 + i % perColumn; }
 constexpr int commandColumn(int i) { return i < perColumn ? 8 : 45; }
 
-// The hint window, moved up on short screens.
+// The hint window, moved up on short screens. Where moving it up would hide
+// the last letters (20 and 21 rows), its two lines stand without a frame on
+// the rows right below the commands.
 constexpr int hintTop = 18, hintBottom = 21;
 
 class UserCommandForm {
  public:
-  UserCommandForm() : work_(settings().config), shift_(-windowRowShift(hintTop, hintBottom)) {}
+  UserCommandForm()
+      : work_(settings().config),
+        framed_(windowClearsRows(hintTop, hintBottom, rowOf(perColumn - 1))),
+        hintRow_(framed_ ? 19 + windowRowShift(hintTop, hintBottom) : rowOf(perColumn - 1) + 1) {}
 
   void run() {
     drawCommands();
@@ -72,29 +77,31 @@ class UserCommandForm {
   }
 
   void openHint() {
-    hint_ = textScreen().openWindow(WindowRect{15, static_cast<std::uint8_t>(hintTop - shift_), 64,
-                                               static_cast<std::uint8_t>(hintBottom - shift_), settings().accentAttr});
+    if (framed_) {
+      hint_ = textScreen().openWindow(WindowRect{15, static_cast<std::uint8_t>(hintRow_ - 1), 64,
+                                                 static_cast<std::uint8_t>(hintRow_ + 2), settings().accentAttr});
+    }
     writeHint();
   }
 
   void writeHint() {
     TextScreen& s = textScreen();
     clearHintLines();
-    s.putText(19 - shift_, 17, settings().textAttr, config_text::userHint);
-    s.putText(20 - shift_, 17, settings().textAttr, config_text::moveHint);
+    s.putText(hintRow_, 17, settings().textAttr, config_text::userHint);
+    s.putText(hintRow_ + 1, 17, settings().textAttr, config_text::moveHint);
   }
 
   void clearHintLines() {
-    textScreen().clearCells(19 - shift_, 17, 45, AttrWhite);
-    textScreen().clearCells(20 - shift_, 17, 45, AttrWhite);
+    textScreen().clearCells(hintRow_, 17, 45, AttrWhite);
+    textScreen().clearCells(hintRow_ + 1, 17, 45, AttrWhite);
   }
 
   // The question in the hint window; true when the commands were taken.
   bool confirm() {
     beepUnlessOff();
     clearHintLines();
-    textScreen().putText(19 - shift_, 17, settings().textAttr, config_text::confirmQuestion);
-    if (!askYesNo(19 - shift_, 57, settings().textAttr)) return false;
+    textScreen().putText(hintRow_, 17, settings().textAttr, config_text::confirmQuestion);
+    if (!askYesNo(hintRow_, 57, settings().textAttr)) return false;
     // The commands are stored with the rest of the record when the log
     // session ends.
     settings().config = work_;
@@ -102,7 +109,8 @@ class UserCommandForm {
   }
 
   ConfigRecord work_;
-  int shift_;
+  bool framed_;
+  int hintRow_;
   WindowSave hint_;
 };
 

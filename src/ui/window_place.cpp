@@ -14,4 +14,6 @@ int windowRowShift(int top, int bottom) {
   return -std::min(over, std::max(top, 0));
 }
 
+bool windowClearsRows(int top, int bottom, int lastUsedRow) { return top + windowRowShift(top, bottom) > lastUsedRow; }
+
 }  // namespace kiro

@@ -13,4 +13,8 @@ int lastWindowRow();
 // more than takes its top frame to row 0.
 int windowRowShift(int top, int bottom);
 
+// Whether that window, moved by windowRowShift, still starts below
+// `lastUsedRow`, so that it covers none of the rows a form shows above it.
+bool windowClearsRows(int top, int bottom, int lastUsedRow);
+
 }  // namespace kiro

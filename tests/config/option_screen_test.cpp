@@ -112,5 +112,40 @@ TEST_F(OptionScreen, AFailedOrRefusedSaveSaysSoAndKeepsTheOldFile) {
   }
 }
 
+TEST_F(OptionScreen, OnShortScreensTheHintNeverHidesAnOption) {
+  // Moved up on 23 rows the window still ends above the key row and below
+  // the last option; on 20 rows there is no such room, and its lines stand
+  // unframed between the title and the first option.
+  struct Case {
+    int rows;
+    int hintRow;
+    const char* hint;
+    const char* question;
+  } cases[] = {
+      {23, 19, "                │ ←→キーでオプションを設定して下さい         │",
+       "                │ この設定内容で登録します( Y or N ) --> [Y]   │"},
+      {20, 3, "                  ←→キーでオプションを設定して下さい",
+       "                  この設定内容で登録します( Y or N ) --> [Y]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    setScreenRows(c.rows);
+    textScreen().clearScreen();
+    frames.clear();
+    keys.keys({KeyF10}).text("n").key(KeyEsc);
+    startupOptionsScreen();
+    ASSERT_GE(frames.size(), 3u);
+    for (const Frame* f : {&frames[0], &frames[1], &frames.back()}) {
+      EXPECT_EQ(f->rows[15], "    PIRKET ライク          OFF    O N");
+      EXPECT_EQ(f->rows[17], "    タイトル表示    ﾎﾞｰﾄﾞ  ＩＤ  日付");
+      EXPECT_EQ(f->rows[c.rows - 1], std::string(64, ' ') + "End    End");
+    }
+    EXPECT_EQ(frames[0].rows[c.hintRow], c.hint);
+    EXPECT_EQ(frames[1].rows[c.hintRow], c.question);
+    // After "N" the hint is back in the same place.
+    EXPECT_EQ(frames.back().rows[c.hintRow], c.hint);
+  }
+}
+
 }  // namespace
 }  // namespace kiro::test

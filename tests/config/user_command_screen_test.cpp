@@ -59,5 +59,37 @@ TEST_F(UserCommandScreen, F9ConfirmsAndNoOrEscKeepsTheRecord) {
   }
 }
 
+TEST_F(UserCommandScreen, OnShortScreensTheHintNeverHidesACommand) {
+  // Moved up on 22 rows the window ends above the key row and below M and
+  // Z; on 20 rows its lines stand unframed on the two rows below them, and
+  // the commands of the last rows are edited in sight.
+  struct Case {
+    int rows;
+    int hintRow;
+    const char* hint;
+  } cases[] = {
+      {22, 18, "               │ GRPH + 英字で起動するコマンドを設定して下さい  │"},
+      {20, 17, "                 GRPH + 英字で起動するコマンドを設定して下さい"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    setScreenRows(c.rows);
+    textScreen().clearScreen();
+    frames.clear();
+    std::memset(settings().config.userCommands, 0, sizeof settings().config.userCommands);
+    keys.key(KeyUp).text("zz").key(KeyDown);
+    for (int i = 0; i < 11; ++i) keys.key(KeyDown);
+    keys.text("l").key(KeyF10).text("n").key(KeyEsc);
+    userCommandScreen();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].rows[c.hintRow], c.hint);
+    const Frame* asked = frameHolding(c.hintRow, "この設定内容で登録します( Y or N ) --> [Y]");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->rows[15], "     L  l" + std::string(33, ' ') + "Y");
+    EXPECT_EQ(asked->rows[16], "     M" + std::string(36, ' ') + "Z  zz");
+    EXPECT_EQ(frames.back().rows[c.hintRow], c.hint);
+  }
+}
+
 }  // namespace
 }  // namespace kiro::test
