@@ -1,6 +1,5 @@
 #include "print/print_window.h"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +11,7 @@
 #include "platform/screen/text_screen.h"
 #include "print/print_settings.h"
 #include "print/print_texts.h"
-#include "ui/key_label_row.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 namespace {
@@ -60,7 +59,7 @@ class PrintWindow {
     // Laid out for 25 rows; on a shorter screen (20 rows) the window moves
     // up until it ends above the function-key row instead of losing its
     // notice row and its bottom frame.
-    up_ = std::max(0, windowBottom - (keyLabelRow() - 1));
+    up_ = -windowRowShift(windowTop, windowBottom);
   }
 
   WindowSave open() {

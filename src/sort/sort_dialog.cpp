@@ -1,7 +1,5 @@
 #include "sort/sort_dialog.h"
 
-#include <algorithm>
-
 #include "config/settings.h"
 #include "logindex/log_scanner.h"
 #include "platform/dos/file_services.h"
@@ -20,8 +18,12 @@ namespace {
 
 constexpr std::uint8_t keyColumn = 20;
 constexpr std::uint8_t orderColumn = 40;
-constexpr std::uint8_t firstChoiceRow = 9;
-constexpr std::uint8_t logOrderRow = 14;  // "解除"
+// The rows of the window as laid out for 25 rows; on a shorter screen every
+// row moves up by the same amount, so that the window ends above the
+// function-key row with its notice row inside the frame.
+constexpr int windowTop = 6, windowBottom = 19;
+constexpr int choiceRow = 9, questionRow = 16, noticeRow = 18;
+constexpr int logOrderChoice = 5;  // "解除"
 
 // The notice of a window that could not be had, in a smaller window.
 void memoryNotice() {
@@ -32,12 +34,12 @@ void memoryNotice() {
 
 enum class Confirm : std::uint8_t { Start, Back, Cancel };
 
-Confirm confirmStart() {
+Confirm confirmStart(int row) {
   Settings& s = settings();
   TextScreen& screen = textScreen();
   beepUnlessOff();
-  screen.putText(16, 20, s.textAttr, sort_text::textStartQuestion);
-  screen.setCursorPos(16, 54);
+  screen.putText(row, 20, s.textAttr, sort_text::textStartQuestion);
+  screen.setCursorPos(row, 54);
   screen.setCursorShape(CursorBlink::Normal, CursorForm::Block);
   // A question: keys typed before it appeared do not answer it.
   flushKeys();
@@ -100,15 +102,16 @@ ChosenItem chooseItem(std::uint8_t column, std::uint8_t firstRow, std::uint8_t c
 SortDialogResult sortDialog(TitleStore& store) {
   Settings& s = settings();
   TextScreen& screen = textScreen();
-  // Its last two inner rows are blank: on 20 rows the frame comes up a row
-  // to stand above the function-key row.
-  const auto bottom = static_cast<std::uint8_t>(std::min(19, lastWindowRow()));
-  WindowSave window = screen.openWindow(WindowRect{18, 6, 61, bottom, s.titleAttr});
+  const int shift = windowRowShift(windowTop, windowBottom);
+  const auto firstChoiceRow = static_cast<std::uint8_t>(choiceRow + shift);
+  const auto logOrderRow = static_cast<std::uint8_t>(firstChoiceRow + logOrderChoice);
+  WindowSave window = screen.openWindow(WindowRect{18, static_cast<std::uint8_t>(windowTop + shift), 61,
+                                                   static_cast<std::uint8_t>(windowBottom + shift), s.titleAttr});
   if (!window) {
     memoryNotice();
     return SortDialogResult::Cancelled;
   }
-  screen.putText(7, 20, s.accentAttr, sort_text::textChooseKey);
+  screen.putText(windowTop + 1 + shift, 20, s.accentAttr, sort_text::textChooseKey);
   for (std::uint8_t i = 0; i < 6; ++i) screen.putText(firstChoiceRow + i, keyColumn, s.textAttr, sort_text::choiceRows[i]);
   screen.putText(firstChoiceRow, keyColumn, s.accentAttr, sort_text::markOn);
   screen.putText(firstChoiceRow, orderColumn, s.accentAttr, sort_text::markOn);
@@ -131,7 +134,7 @@ SortDialogResult sortDialog(TitleStore& store) {
       orderRow = order.row;
       if (!isReturnKey(order.key)) continue;  // LEFT or RIGHT: back to the keys
     }
-    Confirm c = confirmStart();
+    Confirm c = confirmStart(questionRow + shift);
     if (c == Confirm::Cancel) {
       screen.closeWindow(window);
       return SortDialogResult::Cancelled;
@@ -140,8 +143,8 @@ SortDialogResult sortDialog(TitleStore& store) {
   }
 
   const int choice = keyRow - firstChoiceRow;
-  const bool descending = choice != 5 && orderRow != firstChoiceRow;
-  screen.putText(18, 33, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::textSorting);
+  const bool descending = choice != logOrderChoice && orderRow != firstChoiceRow;
+  screen.putText(noticeRow + shift, 33, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), sort_text::textSorting);
   presentScreen();  // the notice stands while the sort runs
   sortOrder() = descending ? SortOrderDescending : SortOrderAscending;
   Status sorted = sortRecords(store, store.recordCount(),
@@ -150,7 +153,7 @@ SortDialogResult sortDialog(TitleStore& store) {
     // The log order of a narrowed list is not the whole log: the order
     // stays set, or the Normal key (offered only while it is) could no
     // longer give the other records back.
-    if (choice == 5 && store.recordCount() >= store.fullCount()) sortOrder() = SortOrderLog;
+    if (choice == logOrderChoice && store.recordCount() >= store.fullCount()) sortOrder() = SortOrderLog;
     screen.closeWindow(window);
     deleteFile(sortWorkFilePath());
     return SortDialogResult::Sorted;
@@ -158,7 +161,7 @@ SortDialogResult sortDialog(TitleStore& store) {
   // The records are all still there, each block sorted by itself; the
   // order keeps the value set above.
   beepUnlessOff();
-  screen.putText(18, 25, s.accentAttr, sort_text::textNoWorkFile);
+  screen.putText(noticeRow + shift, 25, s.accentAttr, sort_text::textNoWorkFile);
   readAnswerKey();
   screen.closeWindow(window);
   deleteFile(sortWorkFilePath());

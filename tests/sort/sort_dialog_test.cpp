@@ -98,19 +98,33 @@ TEST_F(SortDialogTest, OpensWithBothColumnsOnTheirFirstChoiceAndEscLeavesAllAsIt
   EXPECT_EQ(sortOrder(), SortOrderLog);
 }
 
-TEST_F(SortDialogTest, OnTwentyRowsTheWindowEndsAboveTheKeyRow) {
+TEST_F(SortDialogTest, OnTwentyRowsTheWholeWindowMovesUpAboveTheKeyRow) {
+  // Every row of the window moves up by one: the question and the notice
+  // of a failed sort stay inside the frame, which ends above the key row.
   setScreenRows(20);
-  fill(store, 2, {"94/03/05  "});
+  fill(store, 2 * TitleStore::recordsPerBlock + 3, {"94/03/05  ", "95/01/01  "});
   textScreen().putText(19, 4, 0x01, "Filer");
-  keys.key(KeyEsc);
-  std::string row18, row19;
+  keys.keys({KeyDown, KeyDown, KeyReturn, KeyDown, KeyReturn, KeyReturn, KeySpace});
+  std::vector<std::vector<std::string>> shownRows;
   display.onPresent = [&](const HeadlessDisplay& d) {
-    row18 = d.row(18);
-    row19 = d.row(19);
+    std::vector<std::string> rows;
+    for (int r = 0; r < 20; ++r) rows.push_back(d.row(r));
+    shownRows.push_back(rows);
   };
+  FaultPlan plan;
+  plan.failNth(FaultOp::Open, 1, ENOSPC);
+  ScopedFaultPlan guard(plan);
   EXPECT_EQ(sortDialog(store), SortDialogResult::Cancelled);
-  EXPECT_NE(row18.find("╰"), std::string::npos) << row18;
-  EXPECT_EQ(row19, "    Filer");
+  ASSERT_FALSE(shownRows.empty());
+  const std::vector<std::string>& first = shownRows.front();
+  EXPECT_EQ(first[5].find("╭"), 18u) << first[5];
+  EXPECT_NE(first[6].find("↑↓キーでソートする条件を選択して下さい"), std::string::npos) << first[6];
+  EXPECT_NE(first[8].find("◆ ボード名"), std::string::npos) << first[8];
+  const std::vector<std::string>& last = shownRows.back();
+  EXPECT_NE(last[15].find("ソートを開始します( Y or N ) --> [Y]"), std::string::npos) << last[15];
+  EXPECT_NE(last[17].find("│      作業用ファイルを作成できません"), std::string::npos) << last[17];
+  EXPECT_EQ(last[18].find("╰"), 18u) << last[18];
+  EXPECT_EQ(last[19], "    Filer");
 }
 
 TEST_F(SortDialogTest, KeysAndOrderChosenThenConfirmed) {
