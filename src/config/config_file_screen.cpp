@@ -56,8 +56,12 @@ constexpr int valueColumn = 32;
 
 constexpr const char* helpLines[] = {config_text::helpMove, config_text::helpEsc, config_text::helpF10};
 
-// The confirm window, moved up on short screens.
+// The confirm window, moved up on short screens. Where moving it up would
+// hide the last fields (20 to 22 rows), the question stands without a frame
+// on the free row 3 above the fields.
 constexpr int confirmTop = 20, confirmBottom = 22;
+constexpr int unframedQuestionRow = 3;
+constexpr int questionCells = 44;
 
 class ConfigForm {
  public:
@@ -137,14 +141,19 @@ class ConfigForm {
   bool confirm() {
     TextScreen& s = textScreen();
     const Settings& st = settings();
-    const int shift = -windowRowShift(confirmTop, confirmBottom);
+    const bool framed = windowClearsRows(confirmTop, confirmBottom, screenRowOf(rowCount - 1));
+    const int row = framed ? 21 + windowRowShift(confirmTop, confirmBottom) : unframedQuestionRow;
     beepUnlessOff();
-    WindowSave w = s.openWindow(WindowRect{17, static_cast<std::uint8_t>(confirmTop - shift), 62,
-                                           static_cast<std::uint8_t>(confirmBottom - shift), st.accentAttr});
-    s.putText(21 - shift, 19, st.textAttr, config_text::confirmQuestion);
+    WindowSave w;
+    if (framed) {
+      w = s.openWindow(WindowRect{17, static_cast<std::uint8_t>(row - 1), 62, static_cast<std::uint8_t>(row + 1),
+                                  st.accentAttr});
+    }
+    s.putText(row, 19, st.textAttr, config_text::confirmQuestion);
     blankKeyRow();
-    const bool yes = askYesNo(21 - shift, 59, st.textAttr);
+    const bool yes = askYesNo(row, 59, st.textAttr);
     s.closeWindow(w);
+    if (!framed) s.clearCells(row, 19, questionCells, AttrWhite);
     if (!yes) return false;
     settings().config = work_;
     tidyConfigAfterEdit(settings().config);

@@ -93,5 +93,32 @@ TEST_F(ConfigFileScreen, NoAtTheQuestionGoesBackToTheFirstRowAndF9Confirms) {
   EXPECT_NE(frameWith(21, "                 │ この設定内容で登録します( Y or N ) --> [Y] │"), nullptr);
 }
 
+TEST_F(ConfigFileScreen, OnShortScreensTheQuestionNeverHidesAField) {
+  // On 23 rows the window moves up and still ends below the quote row; on
+  // 20 rows the question stands unframed on the free row under the title,
+  // and goes again with the answer.
+  struct Case {
+    int rows;
+    int questionRow;
+    const char* question;
+  } cases[] = {
+      {23, 20, "                 │ この設定内容で登録します( Y or N ) --> [Y] │"},
+      {20, 3, "                   この設定内容で登録します( Y or N ) --> [Y]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    setScreenRows(c.rows);
+    textScreen().clearScreen();
+    frames.clear();
+    keys.key(KeyF10).text("n").key(KeyEsc);
+    configFileScreen();
+    const Frame* asked = frameWith(c.questionRow, c.question);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->rows[16], "          エディタパス(ｵﾌﾟｼｮﾝ)");
+    EXPECT_EQ(asked->rows[18], "          引用符 ( 2ﾊﾞｲﾄまで )  ＞");
+    EXPECT_EQ(frames.back().rows[3], "");
+  }
+}
+
 }  // namespace
 }  // namespace kiro::test
