@@ -7,21 +7,6 @@
 
 namespace kiro {
 
-namespace {
-
-// The plane's colours of the function-key row (program palette): the strip
-// of an empty row, the button faces and their borders. In monochrome mode
-// the faces stay black so that the white labels on them can be read.
-constexpr std::uint8_t stripColour = 3;
-constexpr std::uint8_t buttonColour = 8;
-constexpr std::uint8_t buttonBorder = 7;
-
-// The strip of the function-key row: the bottom 21 pixel rows of the plane
-// ((0, 379) to (639, 399) on 25 rows).
-constexpr int stripHeight = 21;
-
-}  // namespace
-
 bool isConfirmKey(KeyCode k) { return k == KeyF10 || k == KeyF9; }
 
 bool confirmPressed() { return exitPressed()[ExitKey::F10] || exitPressed()[ExitKey::F9]; }
@@ -60,15 +45,12 @@ FormScreen::~FormScreen() {
 }
 
 void blankKeyRow() {
-  GraphicsPlane& g = graphics();
-  const int bottom = g.height() - 1;
-  g.fillBox(0, bottom - stripHeight + 1, graphicsWidth - 1, bottom, stripColour, stripColour);
+  hideKeyButtons();
   clearKeyLabelRow();
 }
 
 void showEndKeyRow() {
-  const bool mono = optionOn(option::monochrome);
-  graphics().drawButtonRow(0, mono ? 0 : buttonColour, buttonBorder);
+  paintKeyButtons(widgetStyle());
   drawKeyLabelRow(widgetStyle(), formEndLabels);
 }
 

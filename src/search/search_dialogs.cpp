@@ -33,7 +33,7 @@ bool twentyRows() { return screenRows() == 20; }
 // the field is edited.
 void paintBar() {
   graphics().fillBox(96, 208, 544, 224, 1, 1);
-  if (twentyRows()) graphics().fillBox(0, 379, 639, 399, 3, 3);
+  if (twentyRows()) hideKeyButtons();
 }
 void removeBar() { graphics().fillBox(96, 208, 544, 224, 0, 0); }
 
@@ -69,7 +69,7 @@ class TextWindow {
     exitEnabled().setOnly({ExitKey::Esc});
     EditResult r = editLine(EditField{fieldRow, fieldColumn, fieldAttr, fieldCells}, buffer, 1, CursorStart::AtEnd);
     exitEnabled() = saved;
-    if (twentyRows()) graphics().drawButtonRow(0, 2, 5);
+    if (twentyRows()) paintKeyButtons(widgetStyle());
     if (r != EditResult::Accepted) return false;
     text = buffer;
     return true;

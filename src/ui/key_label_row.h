@@ -33,4 +33,12 @@ void drawKeyLabelRow(const WidgetStyle& style, const KeyLabels& labels);
 // Blanks the label row (80 cells, attribute E1h).
 void clearKeyLabelRow();
 
+// Paints the ten button boxes of the label row on the graphics plane, as
+// the opening screen does: white faces in a black border, black faces in
+// monochrome mode (where the labels are white). Cannot fail.
+void paintKeyButtons(const WidgetStyle& style);
+// Paints the plain strip of the label row over its buttons: the bottom 21
+// pixel rows of the plane in colour 3. Cannot fail.
+void hideKeyButtons();
+
 }  // namespace kiro

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/message_viewer.h"
 #include "browser/title_browser.h"
 #include "browser_fixture.h"
+#include "platform/screen/graphics_plane.h"
 #include "search/chain_dialogs.h"
 #include "search/message_search.h"
 #include "sort/title_sort.h"
@@ -67,6 +69,23 @@ TEST_F(SearchKeysTest, GrepWithNoHitKeepsTheDialogOpen) {
   EXPECT_EQ(cursorTitle(), 1u);
   EXPECT_NE(seen.find("該当するメッセージはありません"), std::string::npos);
   EXPECT_EQ(searchMemory().searchText, "absent");
+}
+
+TEST_F(SearchKeysTest, OnTwentyRowsTheKeyButtonsMakeWayForTheTextAndComeBackAsTheyWere) {
+  setScreenRows(20);
+  setListGeometry(20);
+  graphics().clearGraphics(0);
+  graphics().drawButtonRow(0, 8, 7);  // white faces, as the opening screen paints them
+  const int faceX = 55, faceY = graphics().height() - 10;
+  std::vector<int> facesWhileTyping;
+  display.onPresent = [&](const HeadlessDisplay& d) {
+    if (d.contains("検索する文字列を入力して下さい") || d.contains("キーワードを入力して下さい"))
+      facesWhileTyping.push_back(graphics().pixel(faceX, faceY));
+  };
+  keys.key(KeyF6).key(KeyEsc).key(KeyShiftF7).key(KeyEsc).key(KeyF10);
+  run();
+  EXPECT_EQ(facesWhileTyping, (std::vector<int>{3, 3}));  // the plain strip of the key row
+  EXPECT_EQ(graphics().pixel(faceX, faceY), 8);
 }
 
 // The thread of message 3 is messages 1 to 3: "[ Scope  ]", the count 3,
