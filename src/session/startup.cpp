@@ -6,6 +6,7 @@
 
 #include "platform/dos/child_process.h"
 #include "platform/dos/file_services.h"
+#include "platform/dos/signal_files.h"
 #include "platform/dos/system_paths.h"
 #include "platform/screen/display.h"
 #include "platform/screen/graphics_plane.h"
@@ -29,6 +30,13 @@ void writePlain(const char* text) { writeStderrText(text); }
 void beforeChild() { suspendTerminal(); }
 
 void afterChild() { resumeTerminal(); }
+
+// The signal path's removals: the private work directory, and the log
+// rewrite's KIRO.TMP while it stands in the log's directory.
+void removeWorkFilesOnSignal() {
+  removeWorkDirOnSignal();
+  removeFileOnSignal();
+}
 
 }  // namespace
 
@@ -65,7 +73,7 @@ Status startUp() {
   }
   takenOver = true;
   (void)makeWorkDir();  // without it work files go to tempDir itself
-  setSignalCleanup(removeWorkDirOnSignal);
+  setSignalCleanup(removeWorkFilesOnSignal);
   setChildProgramHooks(beforeChild, afterChild);
   graphics().initGraphics();
   textScreen().cursorOff();

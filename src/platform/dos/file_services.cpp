@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,6 +350,64 @@ Status renameFile(const std::string& oldPath, const std::string& newPath) {
   return ok();
 }
 
+Result<int> createUnnamedFile(const std::string& dir, unsigned perm) {
+  if (int e = takeFault(FaultOp::Open)) {
+    if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return Fail{Error{ErrorCode::Io, e}};
+    return failPath(e, true, dir);
+  }
+  int fd;
+  do {
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(perm));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int e = errno;
+    if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) return Fail{Error{ErrorCode::Io, e}};
+    return failPath(e, true, dir);
+  }
+  return fd;
+}
+
+bool unnamedUnsupported(const Error& e) {
+  return e.code == ErrorCode::Io && (e.sysErrno == EOPNOTSUPP || e.sysErrno == EISDIR || e.sysErrno == EINVAL);
+}
+
+Status linkFile(int fd, const std::string& path) {
+  if (int e = takeFault(FaultOp::Rename)) return failPath(e, true, path);
+  // Through the descriptor's entry under /proc, which needs no privilege;
+  // without /proc, by the descriptor itself (which needs it).
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  int r = ::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (r != 0 && errno == ENOENT) r = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+  if (r != 0) {
+    if (errno == EEXIST) return failWith(ErrorCode::Exists, EEXIST);
+    return failPath(errno, true, path);
+  }
+  return ok();
+}
+
+bool lockWithoutWaiting(int fd, LockMode mode) {
+  int op = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int r;
+  do {
+    r = ::flock(fd, op);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool setFileMark(int fd, const char* name, std::string_view value) {
+  return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0;
+}
+
+bool hasFileMark(int fd, const char* name, std::string_view value) {
+  char buf[64];
+  if (value.size() > sizeof buf) return false;
+  ssize_t n = ::fgetxattr(fd, name, buf, sizeof buf);
+  return n == static_cast<ssize_t>(value.size()) && std::memcmp(buf, value.data(), value.size()) == 0;
+}
+
+void removeFileMark(int fd, const char* name) { (void)::fremovexattr(fd, name); }
+
 WriteTextStatus writeText(int fd, std::string_view text) {
   clearCriticalError();
   std::size_t len = 0;
@@ -656,6 +715,11 @@ KeptFileState keptFileState(const std::string& path) {
   k.size = static_cast<std::uint64_t>(st.st_size);
   k.writable = !writeBitsOff(st) && ::access(path.c_str(), W_OK) == 0;
   return k;
+}
+
+bool mayWriteFile(const std::string& path) {
+  KeptFileState k = keptFileState(path);
+  return k.shape == KeptShape::Regular && k.writable;
 }
 
 Result<int> createFileWhole(const std::string& path, std::string_view bytes) {

@@ -98,6 +98,7 @@ class UniqueFd {
 };
 
 enum class FileType : std::uint8_t { Regular, Directory, SymbolicLink, Other };
+enum class LockMode : std::uint8_t { Shared, Exclusive };
 
 // What replacing a file in place needs to know of it and of its stand-in.
 struct FileStatus {
@@ -135,6 +136,37 @@ void startWriteBack(int fd, std::uint64_t offset, std::uint64_t n);
 // fchown and fchmod of an open file; a uid or gid of 0xFFFFFFFF stays as it is.
 Status changeOwner(int fd, std::uint32_t uid, std::uint32_t gid);
 Status changeMode(int fd, std::uint32_t mode);
+
+// An unnamed file for reading and writing in the directory `dir`
+// (O_TMPFILE), permission bits `perm`: it vanishes when its last descriptor
+// closes unless linkFile gives it a name, so that no kill can leave it
+// behind. A file system or kernel without unnamed files fails with the
+// errno EOPNOTSUPP, EISDIR or EINVAL (see unnamedUnsupported), never as a
+// critical error. Counts as an Open of the fault seam.
+Result<int> createUnnamedFile(const std::string& dir, unsigned perm);
+bool unnamedUnsupported(const Error& e);
+// Gives the unnamed file `fd` the name `path`; an existing name (a link
+// included) is never replaced: Exists. Counts as a Rename of the fault seam.
+Status linkFile(int fd, const std::string& path);
+
+// flock without waiting: true when the lock is had, false when another
+// open file holds a conflicting one (or the system refuses locks). The
+// lock goes with the descriptor's last close.
+bool lockWithoutWaiting(int fd, LockMode mode);
+
+// A named mark on an open file that tells the program's own work files
+// from others of the same name: an extended attribute in the user
+// namespace. Where the file system keeps none, setFileMark fails quietly
+// and hasFileMark is false.
+bool setFileMark(int fd, const char* name, std::string_view value);
+bool hasFileMark(int fd, const char* name, std::string_view value);
+void removeFileMark(int fd, const char* name);
+
+// Whether the user may write the file at `path` on the terms of
+// openKeptFile: write permission, some write bit set (a file made
+// read-only on purpose stays so even for root) and a writable file system.
+// False for anything that is not a regular file.
+bool mayWriteFile(const std::string& path);
 
 // Deletes a file; errors are ignored, as MS-DOS's function 41h was used.
 void deleteFile(const std::string& path);
@@ -288,8 +320,6 @@ Result<int> createFileWhole(const std::string& path, std::string_view bytes);
 // as it was and removes the new one. Returns the new file, open for reading
 // and writing.
 Result<int> replaceFileWhole(const std::string& path, std::string_view bytes);
-
-enum class LockMode : std::uint8_t { Shared, Exclusive };
 
 // An advisory lock on a whole open file (flock), waited for; released when
 // the object goes. Two processes that open the file each on their own
