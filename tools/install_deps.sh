@@ -22,6 +22,7 @@ cmake             build
 ninja-build       build
 make              build
 g++               build
+libxxhash-dev     build
 pkg-config        test
 libgtest-dev      test
 libgmock-dev      test

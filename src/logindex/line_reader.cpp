@@ -85,6 +85,7 @@ void LogReader::fillWindow(std::uint32_t chunk) {
   const void* sub = std::memchr(window_, mark, data_);
   sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data_;
   subFrom_ = 0;
+  if (observer_) observer_->chunkFilled(start, window_, data_);
 }
 
 // Moves on to the next chunk while pos_ stands at the end of the window's

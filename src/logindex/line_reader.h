@@ -80,6 +80,16 @@ struct LineFilter {
   std::size_t pairCount_ = 0;
 };
 
+// Sees the bytes of each chunk the window is filled with, as they were read
+// from the file (the session hashes the bytes its scan read this way).
+class FillObserver {
+ public:
+  virtual ~FillObserver() = default;
+  // `data` holds the `length` bytes of the file from `offset` on: a whole
+  // chunk, or fewer at the end of the file.
+  virtual void chunkFilled(std::uint64_t offset, const std::uint8_t* data, std::size_t length) = 0;
+};
+
 // The one reader of the open log: a window of the file in 64512-byte
 // chunks, handed out a line at a time. A line ends after its LF, before a
 // 0x1A, or at the end of the file, and may be of any length. A 0x1A at the
@@ -142,6 +152,10 @@ class LogReader {
   // Number of the chunk (offset / 64512) that the window holds.
   std::uint32_t windowChunk() const { return chunk_; }
 
+  // Every fill from now on is shown to `observer` (nullptr: none), the one
+  // of openReadBuffer included.
+  void observeFills(FillObserver* observer) { observer_ = observer; }
+
  private:
   void fillWindow(std::uint32_t chunk);
   bool nextChunkIfDone();
@@ -166,6 +180,7 @@ class LogReader {
   bool atEnd_ = false;              // EndOfLog handed out
   bool noMemory_ = false;           // OutOfMemory handed out
   std::uint64_t fillCount_ = 0;
+  FillObserver* observer_ = nullptr;
 };
 
 // The program's reader, bound to the open log.
