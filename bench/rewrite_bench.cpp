@@ -37,7 +37,7 @@ class QuietUi final : public kiro::RewriteUi {
   void showProgress() override {}
   void closeProgress() override {}
   void failureBeep() override {}
-  void showNotice(kiro::RewriteNotice) override {}
+  kiro::RewriteChoice afterFailure(const kiro::RewriteFailure&) override { return kiro::RewriteChoice::LeaveUnchanged; }
   bool askRetry() override { return false; }
 };
 
@@ -54,13 +54,17 @@ double timeRewrite(const std::string& source, const std::string& log) {
   kiro::LogReader reader;
   kiro::TitleStore store;
   double ms = -1;
+  kiro::ScanHasher hasher;
+  reader.observeFills(&hasher);
   if (reader.openReadBuffer(fd) && kiro::scanLog(reader, store)) {
+    reader.observeFills(nullptr);
     store.recordAt(store.fullCount() / 2).flags |= kiro::FlagDeleted;
-    kiro::Result<kiro::ScannedLog> scanned = kiro::recordScannedLog(log, fd, reader);
+    kiro::Result<kiro::ScannedLog> scanned = kiro::recordScannedLog(log, fd, reader, hasher);
     QuietUi ui;
     if (scanned) {
       const auto t0 = Clock::now();
-      if (kiro::rewriteLog(*scanned, fd, reader, store, ui)) ms = kirobench::msSince(t0);
+      kiro::RewriteResult r = kiro::rewriteLog(*scanned, fd, reader, store, ui);
+      if (r.end == kiro::RewriteEnd::Rewritten) ms = kirobench::msSince(t0);
     }
   }
   reader.closeReadBuffer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kiro {
@@ -24,6 +25,27 @@ struct BrowserOutcome {
   std::string nextLogPath;  // the chosen log when continuation is Switch
 };
 
+// How a rewrite the user asked for ended.
+enum class RewriteEnd : std::uint8_t {
+  Rewritten,     // the log was replaced by the copy without the messages
+  BackToList,    // not rewritten: the user goes back to the list, every flag kept
+  NotRewritten,  // not rewritten: the user leaves the log as it is
+};
+
+// The session's part of the rewrite question, which the list asks when
+// messages were deleted or cut.
+class RewriteHook {
+ public:
+  virtual ~RewriteHook() = default;
+  // Before the question: when the log cannot be rewritten at all (the user
+  // may not write it), says so and returns the user's choice (BackToList
+  // or NotRewritten); nothing when the question is to be asked.
+  virtual std::optional<RewriteEnd> refuseBeforeQuestion() = 0;
+  // After Yes: the rewrite, with its notices and the user's choices when it
+  // cannot replace the log.
+  virtual RewriteEnd rewrite() = 0;
+};
+
 // Resume placement, decided by the session for the first log only. When
 // `apply` is set (resume was on and no file was given on the command line),
 // the session has looked the log up: `stampsMatch` tells whether its time
@@ -37,7 +59,9 @@ struct ResumePlacement {
 
 // What the session has ready when the list starts: the scanned store, the
 // reader open on the log, the log's full path (the Filer starts in its
-// directory), the header caption "[ name ]" and the record count in decimal.
+// directory), the header caption "[ name ]", the record count in decimal
+// and the rewrite. Without a hook, the answer to the rewrite question goes
+// back in the outcome and nothing more is done.
 struct BrowserInput {
   TitleStore& store;
   LogReader& reader;
@@ -45,12 +69,15 @@ struct BrowserInput {
   std::string logCaption;
   std::string recordCountText;
   ResumePlacement resume;
+  RewriteHook* rewrite = nullptr;
 };
 
 // The main screen while a log is open: resets the list state and the mark
 // counters, clears the resume option, shows the titles and runs every key
 // until the user quits or picks another log. Asks the rewrite question only
-// when cutCount or deletedCount is not 0. Cannot fail.
+// when cutCount or deletedCount is not 0; with a hook, a yes runs the
+// rewrite there, and a rewrite that ends BackToList (or ESC at the
+// question) goes on with the list. Cannot fail.
 BrowserOutcome runTitleBrowser(const BrowserInput& in);
 
 }  // namespace kiro

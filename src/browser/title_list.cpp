@@ -291,9 +291,21 @@ bool TitleList::askRewrite(std::uint8_t& answer) {
     return true;
   }
   clearKeyLabels();
-  const Reply reply = askWithCancel(widgetStyle(), QuestionBox{17, 62, 19, 59}, browser_text::textRewriteQuestion);
-  if (reply == Reply::Cancel) return false;
-  answer = reply == Reply::Yes ? RewriteAnswerRewrite : RewriteAnswerLeave;
+  RewriteHook* hook = in_.rewrite;
+  std::optional<RewriteEnd> refused = hook ? hook->refuseBeforeQuestion() : std::nullopt;
+  if (refused == RewriteEnd::BackToList) return false;
+  if (!refused) {
+    const Reply reply = askWithCancel(widgetStyle(), QuestionBox{17, 62, 19, 59}, browser_text::textRewriteQuestion);
+    if (reply == Reply::Cancel) return false;
+    answer = reply == Reply::Yes ? RewriteAnswerRewrite : RewriteAnswerLeave;
+    if (reply == Reply::Yes && hook) {
+      const RewriteEnd end = hook->rewrite();
+      if (end == RewriteEnd::BackToList) return false;
+      if (end == RewriteEnd::NotRewritten) answer = RewriteAnswerLeave;
+    }
+  } else {
+    answer = RewriteAnswerLeave;
+  }
   settings().session.optionFlags &= static_cast<std::uint8_t>(~option::resume);
   return true;
 }

@@ -74,8 +74,9 @@ class TitleList {
   void findAgain(std::uint32_t serial);
   // The rows on the shown page.
   std::uint32_t rowsOnPage() const;
-  // Asks about the rewrite when messages were deleted or cut; false when
-  // the user cancelled the leaving with ESC.
+  // Asks about the rewrite when messages were deleted or cut, and runs it
+  // through the session's hook; false when the user cancelled the leaving
+  // with ESC or chose to go back to the list after a rewrite that failed.
   bool askRewrite(std::uint8_t& answer);
 
   const BrowserInput& in_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/dos/signal_files.h"
+
 namespace kiro {
 
 namespace {
@@ -13,27 +15,85 @@ constexpr std::size_t bufferBytes = std::size_t{1} << 20;
 constexpr std::uint64_t stepBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t maxCopyBytes = std::uint64_t{1} << 30;
 
+constexpr char tempName[] = "KIRO.TMP";
+// The mark a KIRO.TMP carries while it is KIRO's stand-in for a log.
+constexpr char markName[] = "user.kiro";
+constexpr std::string_view markValue = "log rewrite";
+
 }  // namespace
 
 TempLogFile::TempLogFile(int logFd, RewriteUi& ui) : logFd_(logFd), ui_(ui) {}
 
 TempLogFile::~TempLogFile() {
-  fd_ = UniqueFd();
-  if (made_) deleteFile(path_);
+  if (named_) {
+    EndingSignalsHeld held;
+    deleteFile(path_);
+    setFileRemovedOnSignal("");
+  }
 }
 
-Status TempLogFile::create(const std::string& path) {
+Status TempLogFile::create(const std::string& dir) {
   buf_.reset(new (std::nothrow) char[bufferBytes]);
   if (!buf_) return failWith(ErrorCode::OutOfMemory);
-  path_ = path;
-  Result<int> fd = failWith(ErrorCode::Io);
-  KIRO_TRY(retryAfterCriticalError(ui_, prompted_, [&]() -> Status {
-    fd = createFile(path_, CreateMode::Exclusive, 0600, OpenOptions{true, false});
-    return fd ? ok() : Fail{fd.error()};
-  }));
-  fd_ = UniqueFd(*fd);
-  made_ = true;
+  path_ = dir + tempName;
+  // The name is looked at first: a rewrite that cannot end in a rename is
+  // better refused before it copies the whole log.
+  if (FindBuffer there; findEntry(path_, there)) {
+    lookAtTheOneInTheWay();
+    return failWith(ErrorCode::Exists, EEXIST);
+  }
+  KIRO_TRY(retryAfterCriticalError(ui_, prompted_, [&] { return openUnnamedOrNamed(dir); }));
+  // Marked as KIRO's and locked while this program has it open: another
+  // KIRO that finds it in the way can tell.
+  (void)lockWithoutWaiting(fd_.get(), LockMode::Exclusive);
+  (void)setFileMark(fd_.get(), markName, markValue);
   return ok();
+}
+
+Status TempLogFile::openUnnamedOrNamed(const std::string& dir) {
+  Result<int> unnamed = createUnnamedFile(dir, 0600);
+  if (unnamed) {
+    fd_ = UniqueFd(*unnamed);
+    return ok();
+  }
+  if (!unnamedUnsupported(unnamed.error())) return Fail{unnamed.error()};
+  // A file system without unnamed files: KIRO.TMP from the start, made
+  // exclusively and never through a symbolic link, and known to the signal
+  // path from the moment it has the name.
+  EndingSignalsHeld held;
+  Result<int> named = createFile(path_, CreateMode::Exclusive, 0600, OpenOptions{true, false});
+  if (!named) {
+    if (named.error().code == ErrorCode::Exists) lookAtTheOneInTheWay();
+    return Fail{named.error()};
+  }
+  fd_ = UniqueFd(*named);
+  named_ = true;
+  setFileRemovedOnSignal(path_);
+  return ok();
+}
+
+Status TempLogFile::takeName() {
+  if (named_) return ok();
+  EndingSignalsHeld held;
+  Status s = linkFile(fd_.get(), path_);
+  if (!s) {
+    if (s.error().code == ErrorCode::Exists) lookAtTheOneInTheWay();
+    return s;
+  }
+  named_ = true;
+  setFileRemovedOnSignal(path_);
+  return ok();
+}
+
+void TempLogFile::lookAtTheOneInTheWay() {
+  inTheWay_ = InTheWay::Other;
+  Result<int> fd = openFile(path_, OpenMode::Read, OpenOptions{true, true});
+  if (!fd) return;
+  UniqueFd there(*fd);
+  if (!lockWithoutWaiting(there.get(), LockMode::Shared))
+    inTheWay_ = InTheWay::InUse;
+  else if (hasFileMark(there.get(), markName, markValue))
+    inTheWay_ = InTheWay::LeftOver;
 }
 
 Status TempLogFile::keep(std::uint64_t from, std::uint64_t to) {
@@ -62,9 +122,17 @@ void TempLogFile::takeOwnerAndMode(const FileStatus& log) {
 }
 
 Status TempLogFile::replace(const std::string& target) {
+  KIRO_TRY(retryAfterCriticalError(ui_, prompted_, [&] { return takeName(); }));
+  KIRO_TRY(retryAfterCriticalError(ui_, prompted_, [&]() -> Status {
+    EndingSignalsHeld held;
+    KIRO_TRY(renameFile(path_, target));
+    named_ = false;
+    setFileRemovedOnSignal("");
+    return ok();
+  }));
+  // The log keeps no trace of having been KIRO.TMP.
+  removeFileMark(fd_.get(), markName);
   fd_ = UniqueFd();
-  KIRO_TRY(retryAfterCriticalError(ui_, prompted_, [&] { return renameFile(path_, target); }));
-  made_ = false;
   (void)syncDirectory(directoryOf(target));
   return ok();
 }

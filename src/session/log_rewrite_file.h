@@ -12,9 +12,15 @@
 
 // KIRO.TMP, the stand-in that replaces the log: made beside it, filled from
 // the log's own bytes, flushed, given the log's owner and permission bits,
-// and renamed over it. Every file call goes through the file services (and
-// so through their fault seam); a critical error on any step asks whether
-// to try that step again (retryAfterCriticalError).
+// and renamed over it. Where the file system allows, it is made without a
+// name and named KIRO.TMP only just before the rename, so that not even a
+// kill can leave it behind; elsewhere it is named from the start, and the
+// signal path removes it. Either way, while it stands under the name, it is
+// locked and marked as KIRO's, so that a KIRO.TMP found in the way tells
+// another running rewrite from one an ended program left behind. Every
+// file call goes through the file services (and so through their fault
+// seam); a critical error on any step asks whether to try that step again
+// (retryAfterCriticalError).
 namespace kiro {
 
 class TempLogFile final : public ByteSink {
@@ -26,10 +32,21 @@ class TempLogFile final : public ByteSink {
   TempLogFile(const TempLogFile&) = delete;
   TempLogFile& operator=(const TempLogFile&) = delete;
 
-  // Creates `path` exclusively, never through a symbolic link (Exists for
-  // any file of that name), mode 0600 until the log's bits are given.
-  // OutOfMemory when the copy buffer cannot be had.
-  Status create(const std::string& path);
+  // What a file named KIRO.TMP that is in the way is.
+  enum class InTheWay : std::uint8_t {
+    Other,     // not known to be KIRO's (or not a regular file)
+    LeftOver,  // KIRO's, and no program is writing it
+    InUse,     // being written by another KIRO now
+  };
+
+  // Makes the stand-in in the directory `dir` (with its trailing '/'),
+  // mode 0600 until the log's bits are given. Exists when a file named
+  // KIRO.TMP is there (inTheWay() says what it is); OutOfMemory when the
+  // copy buffer cannot be had.
+  Status create(const std::string& dir);
+  // KIRO.TMP's path in that directory.
+  const std::string& path() const { return path_; }
+  InTheWay inTheWay() const { return inTheWay_; }
 
   // The log's bytes from `from` to `to`, as they stand in the file now,
   // appended. Runs that follow each other in the log are copied by the
@@ -48,9 +65,10 @@ class TempLogFile final : public ByteSink {
   // give them (else the group alone, else neither).
   void takeOwnerAndMode(const FileStatus& log);
 
-  // Renames KIRO.TMP over `target` in one step and flushes the directory
-  // (a directory that cannot be flushed leaves the rename to the file
-  // system's own schedule and is no failure).
+  // Names the stand-in KIRO.TMP if it has no name yet (Exists when the name
+  // was taken meanwhile), renames it over `target` in one step and flushes
+  // the directory (a directory that cannot be flushed leaves the rename to
+  // the file system's own schedule and is no failure).
   Status replace(const std::string& target);
 
   // The user saw the critical-error prompt of a failed step and chose to
@@ -62,12 +80,16 @@ class TempLogFile final : public ByteSink {
   Status flushBuffer();
   Status writeOut(const char* data, std::size_t n);
   Status flushRange();
+  Status openUnnamedOrNamed(const std::string& dir);
+  Status takeName();
+  void lookAtTheOneInTheWay();
 
   int logFd_;
   RewriteUi& ui_;
   std::string path_;
   UniqueFd fd_;
-  bool made_ = false;
+  bool named_ = false;  // KIRO.TMP is this file's name: remove it unless it replaced the log
+  InTheWay inTheWay_ = InTheWay::Other;
   std::unique_ptr<char[]> buf_;
   std::size_t fill_ = 0;
   std::uint64_t written_ = 0;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "base/sjis_text.h"
@@ -31,6 +33,7 @@
 #include "session/startup.h"
 #include "session/stderr_text.h"
 #include "ui/message_box.h"
+#include "ui/text_fit.h"
 
 namespace kiro {
 namespace {
@@ -57,12 +60,16 @@ class ScreenScanProgress : public ScanProgress {
 };
 
 // The notice of a log the program cannot list, on a cleared screen, until
-// a key.
-void showLogNotice(std::string_view text) {
+// a key; `below` (the log's path, say) on the row under the text, centred.
+void showLogNotice(std::string_view text, std::string_view below = {}) {
   TextScreen& ts = textScreen();
   const Settings& s = settings();
   ts.clearScreen();
   ts.putText(8, 20, s.accentAttr, text);
+  if (!below.empty()) {
+    std::string shown = shortenToCells(below, 78);
+    ts.putText(9, (80 - textCells(shown)) / 2, s.textAttr, shown);
+  }
   ts.putText(10, 27, s.textAttr, session_texts::pressAnyKey);
   beepUnlessOff();
   readAnswerKey();  // keys typed before the notice came do not dismiss it
@@ -81,12 +88,71 @@ bool isDirectory(const std::string& dir) {
   return findEntry(dir.empty() ? std::string(".") : dir, found) && (found.attribute & AttrDirectory);
 }
 
+// Set when the user left a log whose deleted or cut messages are still in
+// it because the rewrite was refused or failed: the exit code says so.
+bool logLeftUnrewritten = false;
+
 int normalEnd() {
   closeSettings();
   closeIdBook();
   shutdown();
-  return 0;
+  return logLeftUnrewritten ? exitLogNotRewritten : 0;
 }
+
+// The rewrite as the title list runs it when the user leaves a log with
+// deleted or cut messages.
+class SessionRewrite final : public RewriteHook {
+ public:
+  SessionRewrite(const Result<ScannedLog>& scanned, const std::string& logPath, int logFd, LogReader& reader,
+                 TitleStore& store)
+      : scanned_(scanned), logPath_(logPath), logFd_(logFd), reader_(reader), store_(store) {}
+
+  std::optional<RewriteEnd> refuseBeforeQuestion() override {
+    RewriteUi& ui = screenRewriteUi();
+    RewriteFailure readOnly{RewriteNotice::ReadOnly, Error{ErrorCode::AccessDenied, EACCES}, logPath_, 0, {}};
+    for (;;) {
+      // The file behind any link is the one the rewrite would replace.
+      Result<std::string> target = resolvePath(logPath_);
+      if (mayWriteFile(target ? *target : logPath_)) return std::nullopt;
+      ui.failureBeep();
+      switch (ui.afterFailure(readOnly)) {
+        case RewriteChoice::Retry: continue;
+        case RewriteChoice::BackToList: return RewriteEnd::BackToList;
+        case RewriteChoice::LeaveUnchanged: return leftAsItWas();
+      }
+    }
+  }
+
+  RewriteEnd rewrite() override {
+    // Without the scanned size, identity and hash the rewrite cannot tell
+    // a changed log: it is not run, and the user is told so.
+    if (!scanned_) {
+      RewriteUi& ui = screenRewriteUi();
+      RewriteFailure failed{RewriteNotice::Failed, scanned_.error(), logPath_, 0, {}};
+      for (;;) {
+        ui.failureBeep();
+        RewriteChoice c = ui.afterFailure(failed);
+        if (c == RewriteChoice::BackToList) return RewriteEnd::BackToList;
+        if (c == RewriteChoice::LeaveUnchanged) return leftAsItWas();
+      }
+    }
+    RewriteResult r = rewriteLog(*scanned_, logFd_, reader_, store_);
+    if (r.end == RewriteEnd::NotRewritten) return leftAsItWas();
+    return r.end;
+  }
+
+ private:
+  RewriteEnd leftAsItWas() {
+    logLeftUnrewritten = true;
+    return RewriteEnd::NotRewritten;
+  }
+
+  const Result<ScannedLog>& scanned_;
+  const std::string& logPath_;
+  int logFd_;
+  LogReader& reader_;
+  TitleStore& store_;
+};
 
 enum class Step { Choose, Select, Open };
 
@@ -174,17 +240,26 @@ void SessionLoop::closeLog() {
 // selector when this one cannot be read, or the end.
 Step SessionLoop::open() {
   Settings& s = settings();
-  // A directory, a device or a FIFO is not a log: the selector opens on the
-  // current directory, as for a name that cannot be opened.
+  // The log is only read: the rewrite replaces it by a new file. A
+  // directory, a device or a FIFO is not a log. A log that cannot be opened
+  // gets a notice with the reason (an empty resume record, which names
+  // none, gets none), and the selector opens on the current directory.
   auto fd = log_.logPath.empty() ? Result<int>(failWith(ErrorCode::NotFound))
-                                 : openFile(log_.logPath, OpenMode::ReadWrite, OpenOptions{.regularOnly = true});
+                                 : openFile(log_.logPath, OpenMode::Read, OpenOptions{.regularOnly = true});
   if (!fd) {
+    if (!log_.logPath.empty()) showLogNotice(logOpenNotice(log_.logPath, fd.error()), screenForm(log_.logPath));
     log_.selectorStart = currentDirPattern();
     return Step::Select;
   }
   log_.logHandle = *fd;
   LogReader& reader = logReader();
-  if (Status r = reader.openReadBuffer(log_.logHandle); !r) {
+  // The scan's reader shows the hasher every chunk it reads, from the
+  // first one on.
+  ScanHasher hasher;
+  reader.observeFills(&hasher);
+  Status opened = reader.openReadBuffer(log_.logHandle);
+  if (!opened) reader.observeFills(nullptr);
+  if (Status r = opened; !r) {
     if (r.error().code == ErrorCode::OutOfMemory) {
       closeFile(log_.logHandle);
       fatalEnd(memoryFatalMessage());
@@ -210,7 +285,9 @@ Step SessionLoop::open() {
 
   ScreenScanProgress progress;
   TitleStore& store = titleStore();
-  if (!scanLog(reader, store, &progress, screenForm(log_.logPath))) {
+  const bool found = static_cast<bool>(scanLog(reader, store, &progress, screenForm(log_.logPath)));
+  reader.observeFills(nullptr);
+  if (!found) {
     reader.closeReadBuffer();
     showLogNotice(session_texts::noMessages);
     closeFile(log_.logHandle);
@@ -218,10 +295,11 @@ Step SessionLoop::open() {
     return Step::Select;
   }
   log_.recordCountText = formatDecimal(store.recordCount());
-  auto scanned = recordScannedLog(log_.logPath, log_.logHandle, reader);
+  auto scanned = recordScannedLog(log_.logPath, log_.logHandle, reader, hasher);
   startClock(2, 62, s.textAttr);
 
-  BrowserInput in{store, reader, log_.logPath, log_.logCaption, log_.recordCountText, {}};
+  SessionRewrite rewrite(scanned, log_.logPath, log_.logHandle, reader, store);
+  BrowserInput in{store, reader, log_.logPath, log_.logCaption, log_.recordCountText, {}, &rewrite};
   // Resume places the list only for the first log, and only when that log
   // is the one the resume record names. Any other log (chosen in the
   // selector because the resume log could not be opened) counts as a
@@ -236,19 +314,9 @@ Step SessionLoop::open() {
   firstLog_ = false;
   BrowserOutcome outcome = runTitleBrowser(in);
 
-  if (outcome.rewriteAnswer == RewriteAnswerRewrite) {
-    // The rewrite replaces the log itself (KIRO.TMP renamed over it) or
-    // leaves it as it was; either way the sequence goes on. Without the
-    // scanned size and identity it cannot tell a changed log: it is not
-    // run, and the user is told so.
-    if (scanned) {
-      (void)rewriteLog(*scanned, log_.logHandle, reader, store);
-    } else {
-      RewriteUi& ui = screenRewriteUi();
-      ui.failureBeep();
-      ui.showNotice(RewriteNotice::Failed);
-    }
-  }
+  // The list ran the rewrite (KIRO.TMP renamed over the log) when the user
+  // asked for it, or the log stays as it was; either way the sequence goes
+  // on.
   stopClock();
   textScreen().clearScreen();
   drawOpeningScreen();
@@ -276,6 +344,16 @@ void SessionLoop::run() {
 }
 
 }  // namespace
+
+std::string_view logOpenNotice(const std::string& path, const Error& e) {
+  if (e.code == ErrorCode::NotFound) return session_texts::logNotFound;
+  // A directory, a FIFO or a device fails as a refusal too: what stands at
+  // the path tells them from a file the user may not read.
+  FindBuffer found;
+  if (findEntry(path, found) && (found.attribute & AttrArchive) == 0) return session_texts::logNotRegular;
+  if (e.code == ErrorCode::AccessDenied) return session_texts::logNoPermission;
+  return session_texts::logCannotOpen;
+}
 
 void runSessionBody() {
   // fatalEnd closes KIRO.CFG and KIRO.ID, whichever are open.

@@ -94,16 +94,17 @@ TEST(LogRewriteFaults, EachFailedWriteLeavesTheLogAsItWas) {
   struct Kind {
     const char* name;
     int err;  // 0: a short write
-    bool critical;  // the critical-error prompt instead of the disk-full notice
+    bool critical;  // the critical-error prompt first, its abort then the cause
     bool buffered;
+    RewriteNotice notice;
   } kinds[] = {
-      {"disk full", ENOSPC, false, false},
-      {"short write", 0, false, false},
-      {"I/O error", EIO, true, false},
-      {"write-protected", EROFS, true, false},
-      {"disk full, buffered", ENOSPC, false, true},
-      {"short write, buffered", 0, false, true},
-      {"I/O error, buffered", EIO, true, true},
+      {"disk full", ENOSPC, false, false, RewriteNotice::DiskFull},
+      {"short write", 0, false, false, RewriteNotice::DiskFull},
+      {"I/O error", EIO, true, false, RewriteNotice::IoError},
+      {"write-protected", EROFS, true, false, RewriteNotice::WriteProtected},
+      {"disk full, buffered", ENOSPC, false, true, RewriteNotice::DiskFull},
+      {"short write, buffered", 0, false, true, RewriteNotice::DiskFull},
+      {"I/O error, buffered", EIO, true, true, RewriteNotice::IoError},
   };
   for (const Kind& k : kinds) {
     int writes = 0;
@@ -127,14 +128,10 @@ TEST(LogRewriteFaults, EachFailedWriteLeavesTheLogAsItWas) {
       EXPECT_EQ(o.log, generatedLog());
       EXPECT_FALSE(o.tempLeft);
       EXPECT_EQ(o.ui.beeps, 1);
-      if (k.critical) {
-        EXPECT_EQ(o.ui.prompts, 1);
-        EXPECT_TRUE(o.ui.notices.empty());
-      } else {
-        EXPECT_EQ(o.ui.prompts, 0);
-        EXPECT_EQ(o.ui.notices, std::vector<RewriteNotice>{RewriteNotice::DiskFull});
-      }
+      EXPECT_EQ(o.ui.prompts, k.critical ? 1 : 0);
+      EXPECT_EQ(o.ui.notices, std::vector<RewriteNotice>{k.notice});
       EXPECT_FALSE(o.ui.progressOpen);
+      EXPECT_FALSE(o.ui.progressOpenAtNotice);
       writes = n;
     }
     EXPECT_GE(writes, 3) << k.name;  // the log took several writes
@@ -151,32 +148,49 @@ TEST(LogRewriteFaults, ARetriedWriteGoesOnWhereItStopped) {
   EXPECT_FALSE(o.tempLeft);
 }
 
+// Each step after the copy fails in turn, with KIRO.TMP made unnamed and
+// named only for the rename, and on a file system without unnamed files,
+// where it is named from the start (the first unnamed create fails there).
 TEST(LogRewriteFaults, AFailedFlushCreateOrRenameLeavesTheLogAsItWas) {
   struct Case {
     const char* name;
     FaultOp op;
+    int nth;  // with KIRO.TMP unnamed until the rename
     int err;
     int prompts;
     std::vector<RewriteNotice> notices;
   } cases[] = {
-      {"flush of KIRO.TMP, I/O error", FaultOp::Fsync, EIO, 0, {RewriteNotice::Failed}},
-      {"flush of KIRO.TMP, disk full", FaultOp::Fsync, ENOSPC, 0, {RewriteNotice::DiskFull}},
-      {"create, write-protected", FaultOp::Open, EROFS, 1, {}},
-      {"create, permission", FaultOp::Open, EACCES, 0, {RewriteNotice::Failed}},
-      {"rename, I/O error", FaultOp::Rename, EIO, 1, {}},
-      {"rename, permission", FaultOp::Rename, EACCES, 0, {RewriteNotice::Failed}},
+      {"flush of KIRO.TMP, I/O error", FaultOp::Fsync, 1, EIO, 0, {RewriteNotice::IoError}},
+      {"flush of KIRO.TMP, disk full", FaultOp::Fsync, 1, ENOSPC, 0, {RewriteNotice::DiskFull}},
+      {"create, write-protected", FaultOp::Open, 1, EROFS, 1, {RewriteNotice::WriteProtected}},
+      {"create, permission", FaultOp::Open, 1, EACCES, 0, {RewriteNotice::NoPermission}},
+      {"naming KIRO.TMP, I/O error", FaultOp::Rename, 1, EIO, 1, {RewriteNotice::IoError}},
+      {"naming KIRO.TMP, permission", FaultOp::Rename, 1, EACCES, 0, {RewriteNotice::NoPermission}},
+      {"rename, I/O error", FaultOp::Rename, 2, EIO, 1, {RewriteNotice::IoError}},
+      {"rename, permission", FaultOp::Rename, 2, EACCES, 0, {RewriteNotice::NoPermission}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FaultPlan plan;
-    plan.failNth(c.op, 1, c.err);
-    Outcome o = rewriteWith(plan, c.op);
-    ASSERT_FALSE(o.status);
-    EXPECT_EQ(o.log, generatedLog());
-    EXPECT_FALSE(o.tempLeft);
-    EXPECT_EQ(o.ui.prompts, c.prompts);
-    EXPECT_EQ(o.ui.notices, c.notices);
-    EXPECT_FALSE(o.ui.progressOpen);
+  for (bool named : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named from the start" : ""));
+      FaultPlan plan;
+      int nth = c.nth;
+      if (named) {
+        // No link step: the rename is the first; the named create follows
+        // the refused unnamed one.
+        if (c.op == FaultOp::Rename && c.nth == 1) continue;
+        if (c.op == FaultOp::Rename) nth = 1;
+        if (c.op == FaultOp::Open) nth = 2;
+        plan.failNth(FaultOp::Open, 1, EOPNOTSUPP);
+      }
+      plan.failNth(c.op, nth, c.err);
+      Outcome o = rewriteWith(plan, c.op);
+      ASSERT_FALSE(o.status);
+      EXPECT_EQ(o.log, generatedLog());
+      EXPECT_FALSE(o.tempLeft);
+      EXPECT_EQ(o.ui.prompts, c.prompts);
+      EXPECT_EQ(o.ui.notices, c.notices);
+      EXPECT_FALSE(o.ui.progressOpen);
+    }
   }
 }
 

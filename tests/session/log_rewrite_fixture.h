@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ class StringSink final : public ByteSink {
   std::uint64_t end_ = 0;
 };
 
-// Records the rewrite's notices; askRetry answers from `retries` (true
-// while it holds answers left, then false).
+// Records what the rewrite showed. askRetry (the critical-error prompt)
+// answers from `retries` (true while it holds answers left, then false);
+// afterFailure records the failure, runs `onFailure` if set, and answers
+// from `choices` (then LeaveUnchanged).
 class RecordingUi final : public RewriteUi {
  public:
   void showProgress() override {
@@ -74,7 +77,16 @@ class RecordingUi final : public RewriteUi {
   }
   void closeProgress() override { progressOpen = false; }
   void failureBeep() override { ++beeps; }
-  void showNotice(RewriteNotice n) override { notices.push_back(n); }
+  RewriteChoice afterFailure(const RewriteFailure& f) override {
+    notices.push_back(f.notice);
+    failures.push_back(f);
+    progressOpenAtNotice = progressOpenAtNotice || progressOpen;
+    if (onFailure) onFailure(f);
+    if (choices.empty()) return RewriteChoice::LeaveUnchanged;
+    RewriteChoice c = choices.front();
+    choices.erase(choices.begin());
+    return c;
+  }
   bool askRetry() override {
     ++prompts;
     if (retries == 0) return false;
@@ -84,24 +96,30 @@ class RecordingUi final : public RewriteUi {
 
   int progressShown = 0;
   bool progressOpen = false;
+  bool progressOpenAtNotice = false;
   int beeps = 0;
   int prompts = 0;
   int retries = 0;
+  std::vector<RewriteChoice> choices;
+  std::function<void(const RewriteFailure&)> onFailure;
   std::vector<RewriteNotice> notices;
+  std::vector<RewriteFailure> failures;
 };
 
-// A log opened for reading and writing and scanned, as the session holds it
-// while the title list runs.
+// A log opened for reading and scanned, its bytes hashed as they are read,
+// as the session holds it while the title list runs.
 class ScannedFile {
  public:
   ScannedFile(const TempDir& dir, const std::string& bytes, const std::string& name = "test.log")
       : ScannedFile(dir.write(name, bytes)) {}
 
   explicit ScannedFile(const std::string& logPath) : path(logPath) {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    reader.observeFills(&hasher);
     if (fd < 0 || !reader.openReadBuffer(fd)) return;
     if (!scanLog(reader, store)) return;
-    Result<ScannedLog> s = recordScannedLog(path, fd, reader);
+    reader.observeFills(nullptr);
+    Result<ScannedLog> s = recordScannedLog(path, fd, reader, hasher);
     if (!s) return;
     scan = *s;
     ok_ = true;
@@ -114,10 +132,17 @@ class ScannedFile {
   ScannedFile& operator=(const ScannedFile&) = delete;
 
   bool scanned() const { return ok_; }
-  Status rewrite(RewriteUi& ui) { return rewriteLog(scan, fd, reader, store, ui); }
+  // The whole rewrite, its end as a status: success when the log was
+  // replaced, else the last failure's error.
+  Status rewrite(RewriteUi& ui) {
+    RewriteResult r = rewriteLog(scan, fd, reader, store, ui);
+    if (r.end == RewriteEnd::Rewritten) return ok();
+    return Fail{r.failure.error};
+  }
 
   std::string path;
   int fd = -1;
+  ScanHasher hasher;
   LogReader reader;
   TitleStore store;
   ScannedLog scan;

@@ -263,12 +263,10 @@ TEST(LogRewrite, TheScannedSizeStopsWhereTheScanStopped) {
   ScannedFile file(dir, f.log);
   ASSERT_TRUE(file.scanned());
   test::append(file.path, late);
-  auto capped = recordScannedLog(file.path, file.fd, file.reader);
+  auto capped = recordScannedLog(file.path, file.fd, file.reader, file.hasher);
   ASSERT_TRUE(capped);
   EXPECT_EQ(capped->size, f.log.size());
-  auto whole = recordScannedLog(file.path, file.fd);
-  ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->size, f.log.size() + late.size());
+  EXPECT_EQ(TempDir::read(file.path).size(), f.log.size() + late.size());
   file.scan = *capped;
   file.store.recordAt(1).flags |= FlagDeleted;
   RecordingUi ui;
@@ -475,20 +473,28 @@ TEST(LogRewrite, TheRewrittenLogIndexesToTheKeptRecords) {
   }
 }
 
-// The screen form of the notices: a framed window on rows 10 to 12 with the
-// text on row 11, a beep unless beepOff, a key wait, and the screen given
-// back afterwards.
-TEST(LogRewrite, ShowsItsNoticesOnTheScreenAndWaitsForAKey) {
+// The screen form of a rewrite that did not replace the log: a framed
+// window with the cause, what to do about it and the choices, a beep unless
+// beepOff, the keys typed before it dropped; Y tries the whole rewrite
+// again, ESC goes back to the list, N leaves the log as it is; the screen
+// is given back afterwards.
+TEST(LogRewrite, TheFailureWindowShowsWhyAndTakesTheChoice) {
   Fixture f = build(join({board('-', 1, "消す"), {" 番号またはコマンド=Q"}}));
   struct Case {
     const char* name;
     bool diskFull;  // else the log is cut shorter
     bool beepOff;
-    int column;
-    const char* text;
+    const char* key;  // typed, or "" for ESC
+    RewriteEnd end;
+    const char* cause;
+    const char* detail;
   } cases[] = {
-      {"disk full", true, false, 20, "ディスクの容量不足のため処理を中断します"},
-      {"changed log, beep off", false, true, 18, "ログファイルが変更されているため修正しません"},
+      {"disk full, then a retry that goes through", true, false, "y", RewriteEnd::Rewritten,
+       "ディスクの容量不足のため処理を中断します", "No space left on device"},
+      {"changed log, back to the list", false, true, "", RewriteEnd::BackToList,
+       "ログファイルが変更されているため修正しません", "ログファイルを開き直してから削除し直して下さい"},
+      {"changed log, left as it is", false, false, "n", RewriteEnd::NotRewritten,
+       "ログファイルが変更されているため修正しません", "ログファイルを開き直してから削除し直して下さい"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,32 +505,40 @@ TEST(LogRewrite, ShowsItsNoticesOnTheScreenAndWaitsForAKey) {
     if (!c.diskFull) {
       ASSERT_EQ(::truncate(file.path.c_str(), 5), 0);
     }
+    const std::string before = TempDir::read(file.path);
     resetSettings();
     if (c.beepOff) settings().session.optionFlags |= option::beepOff;
     textScreen().clearScreen();
     HeadlessDisplay display;
     ScriptedKeySource keys;
-    keys.key(KeyEsc);
+    keys.typeAhead({KeyEsc});  // typed before the window came: dropped, never an answer
+    if (*c.key)
+      keys.text(c.key);
+    else
+      keys.key(KeyEsc);
     setKeySource(&keys);
-    std::string shown, frame;
+    std::vector<std::string> shown;
     display.onPresent = [&](const HeadlessDisplay& d) {
-      shown = d.text(11, c.column, static_cast<int>(test::sjis(c.text).size()));
-      frame = d.row(10);
+      if (d.row(10).find(c.cause) != std::string::npos) shown = {d.row(10), d.row(11), d.row(13)};
     };
     FaultPlan plan;
     if (c.diskFull) plan.failNth(FaultOp::Write, 1, ENOSPC);
-    Status st = [&] {
+    RewriteResult r = [&] {
       ScopedFaultPlan guard(plan);
       return rewriteLog(file.scan, file.fd, file.reader, file.store);
     }();
     setKeySource(nullptr);
-    EXPECT_FALSE(st);
-    EXPECT_EQ(shown, c.text);
-    EXPECT_FALSE(frame.empty());
+    EXPECT_EQ(r.end, c.end);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find(c.cause), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find(c.detail), std::string::npos) << shown[1];
+    EXPECT_NE(shown[2].find("Y:再試行   N:修正しない   ESC:一覧に戻る"), std::string::npos) << shown[2];
     EXPECT_EQ(keys.remaining(), 0u);
     EXPECT_EQ(display.beepCount(), c.beepOff ? 0 : 1);
+    EXPECT_EQ(TempDir::read(file.path), c.end == RewriteEnd::Rewritten ? f.kept : before);
+    EXPECT_FALSE(test::exists(dir.file("KIRO.TMP")));
     display.capture();
-    for (int r = 10; r <= 12; ++r) EXPECT_EQ(display.row(r), "") << r;
+    for (int row = 9; row <= 14; ++row) EXPECT_EQ(display.row(row), "") << row;
     resetSettings();
   }
 }

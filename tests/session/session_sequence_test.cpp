@@ -164,13 +164,15 @@ TEST(SessionSequence, AnotherLogChosenInsteadOfTheResumeLogStartsAtTheFirstTitle
   patchCurrentTitle(dir.path() + "/prog/KIRO.CFG", 5);
   std::remove(gone.c_str());
 
-  // The selector opens on the current directory: "..", then other.log.
+  // A notice says the resume log is not there; then the selector opens on
+  // the current directory: "..", then other.log.
   const std::string logs = dir.file("logs");
   SessionRun second(dir, option::resume | option::noQuitQuery, "", [logs](ScriptedKeySource& k) {
     ASSERT_EQ(::chdir(logs.c_str()), 0);
-    k.keys({KeyDown, KeyReturn});
+    k.keys({KeyReturn, KeyDown, KeyReturn});
   });
   EXPECT_EXIT(second(), ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(second.screens().find("<< ログファイルが見つかりません >>"), std::string::npos);
   std::string cfg = second.config();
   EXPECT_EQ(std::string(cfg.c_str() + cfg::resumeLogPath), other);
   EXPECT_EQ(storedCurrentTitle(cfg), 0u);
@@ -236,8 +238,8 @@ TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
       {"a FIFO", [](const test::TempDir& d) {
          ::mkfifo(d.file("fifo.log").c_str(), 0600);
          return d.file("fifo.log");
-       }, ""},
-      {"missing", [](const test::TempDir& d) { return d.file("gone.log"); }, ""},
+       }, "<< 通常のファイルではありません >>"},
+      {"missing", [](const test::TempDir& d) { return d.file("gone.log"); }, "<< ログファイルが見つかりません >>"},
       // Taken as a directory by the path expansion; the selector still
       // starts on the current directory, not on a directory that is not there.
       {"missing, without an extension", [](const test::TempDir& d) { return d.file("gone"); }, ""},
@@ -255,6 +257,73 @@ TEST(SessionSequence, WhatIsNotAListableLogLeadsToTheSelector) {
       EXPECT_NE(run.screens().find(c.shown), std::string::npos) << run.screens();
     }
     EXPECT_EQ(run.screens().find("ディレクトリの指定に誤りがあります"), std::string::npos);
+  }
+}
+
+// The reason a log could not be opened, as the notice before the selector
+// gives it.
+TEST(SessionSequence, ALogThatCannotBeOpenedIsToldByItsReason) {
+  test::TempDir dir;
+  const std::string file = dir.write("a.log", "text\r\n");
+  ::mkfifo(dir.file("fifo.log").c_str(), 0600);
+  struct Case {
+    std::string path;
+    Error error;
+    const char* notice;
+  } cases[] = {
+      {dir.file("gone.log"), Error{ErrorCode::NotFound, ENOENT}, "<< ログファイルが見つかりません >>"},
+      {file, Error{ErrorCode::AccessDenied, EACCES}, "<< ログファイルを読む権限がありません >>"},
+      {dir.file("fifo.log"), Error{ErrorCode::AccessDenied, EACCES}, "<< 通常のファイルではありません >>"},
+      {dir.path(), Error{ErrorCode::AccessDenied, EISDIR}, "<< 通常のファイルではありません >>"},
+      {file, Error{ErrorCode::ReadFault, EIO}, "<< ログファイルを開けません >>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(test::utf8(std::string(logOpenNotice(c.path, c.error))), c.notice);
+  }
+}
+
+// A rewrite that cannot replace the log: its window says why, ESC goes back
+// to the list with every deletion kept (leaving asks again), N leaves the
+// log as it is, and the exit code says the log was not rewritten.
+TEST(SessionSequence, ALogLeftUnrewrittenEndsWithItsOwnExitCode) {
+  const std::string original = sampleLog();
+  struct Case {
+    const char* name;
+    bool readOnly;  // else a KIRO.TMP of the user's stands in the log's directory
+    const char* shown;
+  } cases[] = {
+      {"read-only log", true, "ログファイルが読み込み専用のため修正しません"},
+      {"KIRO.TMP in the way", false, "KIRO.TMP が既にあるため修正しません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::string log = dir.write("sample.log", original);
+    if (c.readOnly) {
+      ASSERT_EQ(::chmod(log.c_str(), 0444), 0);
+    } else {
+      dir.write("KIRO.TMP", "the user's own");
+    }
+    // DEL, quit; a read-only log gets the window at once, any other the
+    // question first (Y). ESC goes back to the list; quit again, and N.
+    const bool readOnly = c.readOnly;
+    SessionRun run(dir, option::fileGiven | option::noQuitQuery, log, [readOnly](ScriptedKeySource& keys) {
+      keys.key(KeyDel).key(KeyEsc);
+      if (!readOnly) keys.text("y");
+      keys.key(KeyEsc).key(KeyEsc);
+      if (!readOnly) keys.text("y");
+      keys.text("n");
+    });
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(exitLogNotRewritten), "");
+    std::string screens = run.screens();
+    std::size_t first = screens.find(c.shown);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(screens.find(c.shown, first + 1), std::string::npos) << "asked again after going back to the list";
+    EXPECT_EQ(test::TempDir::read(log), original);
+    if (!c.readOnly) {
+      EXPECT_EQ(test::TempDir::read(dir.file("KIRO.TMP")), "the user's own");
+    }
   }
 }
 
