@@ -1,6 +1,11 @@
 #include "session/log_rewrite_hash.h"
 
 #include <xxhash.h>
+// On x86-64 the library picks the widest vectors the processor has (AVX2,
+// AVX-512) at run time; its plain entry points use SSE2 alone.
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <memory>

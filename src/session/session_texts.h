@@ -5,8 +5,8 @@
 // The session's own texts (Shift JIS).
 namespace kiro::session_texts {
 
-// The usage text: how to call kiro, then one line an option, each ended by
-// CR LF, and one more LF (Shift JIS).
+// The usage text: how to call kiro, then one line an option and the exit
+// codes, each ended by CR LF, and one more LF (Shift JIS).
 inline constexpr std::string_view usage =
     "  Usage      kiro [-option ...] [filename]\r\n"
     "             kiro --list [--tag] [-t1|-t2|-t3] [--utf8] filename\r\n"
@@ -32,6 +32,9 @@ inline constexpr std::string_view usage =
     "  --export          \x91S\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0 mbox \x82\xA9 JSON Lines \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
     "  --utf8            UTF-8 \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
     "  --version         \x83o\x81[\x83W\x83\x87\x83\x93\x82\xF0\x95\x5C\x8E\xA6\r\n"
+    // 終了コード  0 正常終了, 1 エラー, 2 ログファイルを修正できずに終了
+    "  \x8FI\x97\xB9\x83R\x81[\x83h        0 \x90\xB3\x8F\xED\x8FI\x97\xB9, 1 \x83G\x83\x89\x81[, 2 "
+    "\x83\x8D\x83O\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F" "C\x90\xB3\x82\xC5\x82\xAB\x82\xB8\x82\xC9\x8FI\x97\xB9\r\n"
     "\n";
 
 inline constexpr std::string_view bannerHead = "  ===== \x82j\x82h\x82q\x82n version 0.5    ";

@@ -87,10 +87,10 @@ TEST(CommandLine, UsageLinesEndInCrLfAndOneMoreLineFeed) {
     EXPECT_EQ(u.substr(at, end - at).find_first_of("\r\n"), std::string_view::npos) << "line " << lines;
     at = end + 2;
   }
-  EXPECT_EQ(lines, 24);
+  EXPECT_EQ(lines, 25);
 }
 
-TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
+TEST(CommandLine, UsageTextShowsDashOptionsTheLongOnesAndTheExitCodes) {
   // The lines as the user sees them, converted here on their own so that a
   // slip in the stored Shift JIS shows.
   const char* lines[] = {
@@ -118,6 +118,7 @@ TEST(CommandLine, UsageTextShowsDashOptionsAndTheLongOnes) {
       "  --export          全メッセージを mbox か JSON Lines で書き出す",
       "  --utf8            UTF-8 で書き出す",
       "  --version         バージョンを表示",
+      "  終了コード        0 正常終了, 1 エラー, 2 ログファイルを修正できずに終了",
   };
   std::string expected;
   for (const char* line : lines) {

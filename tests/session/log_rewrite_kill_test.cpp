@@ -1,5 +1,6 @@
 // A rewrite killed at any moment: the log is always either the old content
-// or the new, never a mix, never missing.
+// or the new, never a mix, never missing; and since KIRO.TMP has no name
+// until just before the rename, nothing else is left behind.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -76,14 +77,14 @@ TEST(LogRewriteKill, TheLogIsAlwaysTheOldOrTheNewContent) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole) * 6 / 5;
-  int sawOld = 0, sawNew = 0;
+  int sawOld = 0, sawNew = 0, namedInTheInstant = 0;
+  const std::string temp = dir.file("KIRO.TMP");
   // On a loaded machine a run can take longer than the measured one, so
   // every kill could land before the rename: late kills then wait longer
   // and longer, a bounded number of times, until the new content is seen.
   const int lateKills = 6;
   for (int i = 0; i < kills || (sawNew == 0 && i < kills + lateKills); ++i) {
     test::writeFile(log, oldBytes);
-    ::unlink(dir.file("KIRO.TMP").c_str());
     auto step = span / kills;
     auto at = i < kills ? step * i + std::chrono::microseconds(rng() % static_cast<std::uint32_t>(step.count() + 1))
                         : span * (2 << (i - kills));
@@ -100,7 +101,16 @@ TEST(LogRewriteKill, TheLogIsAlwaysTheOldOrTheNewContent) {
       ++sawNew;
     else
       FAIL() << "kill " << i << " after " << at.count() << " us left " << now.size() << " bytes of neither content";
+    // Only a kill in the instant between naming the finished copy and the
+    // rename can leave it, whole, beside the old log.
+    if (test::exists(temp)) {
+      EXPECT_EQ(now, oldBytes) << "kill " << i;
+      EXPECT_EQ(TempDir::read(temp), newBytes) << "kill " << i;
+      ++namedInTheInstant;
+      ::unlink(temp.c_str());
+    }
   }
+  EXPECT_LE(namedInTheInstant, 1);
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }

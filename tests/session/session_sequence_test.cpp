@@ -345,6 +345,7 @@ TEST(SessionSequence, UsageAndVersionNeedNoTerminal) {
       {{"-x"}, 1, "Usage      kiro [-option ...] [filename]"},
       {{"a.log", "b.log"}, 1, "Usage      kiro [-option ...] [filename]"},
       {{"-h"}, 1, "ＫＩＲＯ version 0.5"},
+      {{"-?"}, 1, "2 ログファイルを修正できずに終了"},
       {{"--version"}, 0, ""},
       {{"a.log"}, 1, "must be a terminal"},  // standard output is captured here
   };

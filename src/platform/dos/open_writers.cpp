@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,10 +39,9 @@ bool readSmall(int dirFd, const char* name, char* buf, std::size_t size) {
 // was opened for writing: the access mode in the "flags:" line (octal) of
 // its fdinfo entry.
 bool openForWriting(int pidFd, const char* fd) {
-  char path[64];
-  std::snprintf(path, sizeof path, "fdinfo/%s", fd);
+  const std::string path = std::string("fdinfo/") + fd;
   char info[512];
-  if (!readSmall(pidFd, path, info, sizeof info)) return false;
+  if (!readSmall(pidFd, path.c_str(), info, sizeof info)) return false;
   const char* flags = std::strstr(info, "flags:");
   if (!flags) return false;
   unsigned long bits = std::strtoul(flags + 6, nullptr, 8);
