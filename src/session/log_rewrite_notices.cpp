@@ -6,11 +6,10 @@
 #include "config/settings.h"
 #include "platform/dos/child_process.h"
 #include "platform/dos/file_services.h"
-#include "platform/input/key_code.h"
-#include "platform/input/keyboard.h"
 #include "platform/screen/sjis_unicode.h"
 #include "platform/screen/text_screen.h"
 #include "session/log_rewrite_texts.h"
+#include "ui/question.h"
 #include "ui/text_fit.h"
 
 namespace kiro {
@@ -108,27 +107,11 @@ class ScreenRewriteUi final : public RewriteUi {
     ts.putText(10, textColumn, s.accentAttr, noticeText(f.notice));
     ts.putText(11, textColumn, s.textAttr, failureDetail(f));
     ts.putText(13, textColumn, s.textAttr, rewrite_text::choices);
-    // Keys typed before the window came must not answer it.
-    flushKeys();
-    RewriteChoice choice;
-    for (;;) {
-      const KeyCode k = readKey();
-      if (scanCode(k) == ScanY || isReturnKey(k)) {
-        choice = RewriteChoice::Retry;
-        break;
-      }
-      if (scanCode(k) == ScanN) {
-        choice = RewriteChoice::LeaveUnchanged;
-        break;
-      }
-      if (charCode(k) == 0x1B) {
-        choice = RewriteChoice::BackToList;
-        break;
-      }
-      beepUnlessOff();
-    }
+    // Keys typed before the window came do not answer it.
+    const Reply reply = readYesNoCancel(widgetStyle());
     ts.closeWindow(w);
-    return choice;
+    if (reply == Reply::Yes) return RewriteChoice::Retry;
+    return reply == Reply::No ? RewriteChoice::LeaveUnchanged : RewriteChoice::BackToList;
   }
   bool askRetry() override { return criticalErrorPrompt(11, 20, settings().textAttr) == CriticalAnswer::Retry; }
 

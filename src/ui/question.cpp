@@ -30,27 +30,21 @@ Reply askWithCancel(const WidgetStyle& style, const QuestionBox& box, std::strin
   s.setCursorPos(11, box.answerColumn);
   s.setCursorShape(CursorBlink::Normal, CursorForm::Block);
   messageBeep(style);
-  flushKeys();
-  Reply reply;
-  for (;;) {
-    const KeyCode k = readKey();
-    if (scanCode(k) == ScanY || isReturnKey(k)) {
-      reply = Reply::Yes;
-      break;
-    }
-    if (scanCode(k) == ScanN) {
-      reply = Reply::No;
-      break;
-    }
-    if (charCode(k) == 0x1B) {
-      reply = Reply::Cancel;
-      break;
-    }
-    messageBeep(style);
-  }
+  const Reply reply = readYesNoCancel(style);
   s.closeWindow(w);
   s.cursorOff();
   return reply;
+}
+
+Reply readYesNoCancel(const WidgetStyle& style) {
+  flushKeys();
+  for (;;) {
+    const KeyCode k = readKey();
+    if (scanCode(k) == ScanY || isReturnKey(k)) return Reply::Yes;
+    if (scanCode(k) == ScanN) return Reply::No;
+    if (charCode(k) == 0x1B) return Reply::Cancel;
+    messageBeep(style);
+  }
 }
 
 }  // namespace kiro

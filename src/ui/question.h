@@ -31,4 +31,9 @@ enum class Reply : std::uint8_t { Yes, No, Cancel };
 // block cursor stands on the answer letter, which is left as it is.
 Reply askWithCancel(const WidgetStyle& style, const QuestionBox& box, std::string_view text);
 
+// The answer of askWithCancel without its window, for a window of the
+// caller's: drops the keys typed ahead, then takes Y or RETURN as Yes, N as
+// No, ESC as Cancel; any other key beeps (unless Silent).
+Reply readYesNoCancel(const WidgetStyle& style);
+
 }  // namespace kiro

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../../tools/log_generator.h"
 #include "logindex/line_reader.h"
 #include "logindex/log_scanner.h"
 #include "logindex/title_store.h"
@@ -38,6 +40,20 @@ inline void writeInPlace(const std::string& path, const std::string& bytes) {
   if (fd < 0) return;
   (void)!::pwrite(fd, bytes.data(), bytes.size(), 0);
   ::close(fd);
+}
+
+// Writes a generated log of about `size` bytes (tools/log_generator.h) to
+// `path`; false when the file cannot be made.
+inline bool writeGeneratedLog(const std::string& path, std::uint32_t seed, std::uint64_t size) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  kirotools::Generator(seed, size, out, nullptr).run();
+  return std::fclose(out) == 0;
+}
+
+// Deletes every fifth record, the first included.
+inline void deleteEveryFifth(TitleStore& store) {
+  for (std::uint32_t i = 0; i < store.fullCount(); i += 5) store.recordAt(i).flags |= FlagDeleted;
 }
 
 // Appends as a capturing terminal program does.

@@ -11,11 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "../../tools/log_generator.h"
 #include "platform/dos/file_services.h"
 #include "session/log_rewrite.h"
 #include "session/log_rewrite_fixture.h"
@@ -180,10 +178,7 @@ TEST(LogRewriteGuard, AnyEditOfTheScannedBytesRefusesTheRewrite) {
 TEST(LogRewriteGuard, TheScanHashCoversEveryScannedByteHoweverTheWindowWasFilled) {
   TempDir dir;
   std::string path = dir.file("gen.log");
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  kirotools::Generator(3, 300u << 10, out, nullptr).run();
-  std::fclose(out);
+  ASSERT_TRUE(test::writeGeneratedLog(path, 3, 300u << 10));
   const std::string bytes = TempDir::read(path);
   ASSERT_GT(bytes.size(), 3u * LogReader::chunkSize);
 

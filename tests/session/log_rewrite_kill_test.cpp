@@ -8,12 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 
-#include "../../tools/log_generator.h"
 #include "session/log_rewrite.h"
 #include "session/log_rewrite_fixture.h"
 #include "support/temp_dir.h"
@@ -26,10 +24,6 @@ using test::ScannedFile;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-void flagSome(TitleStore& store) {
-  for (std::uint32_t i = 0; i < store.fullCount(); i += 5) store.recordAt(i).flags |= FlagDeleted;
-}
-
 // Scans and rewrites the log at `path` in a child process; the child's
 // pid, or -1.
 pid_t startRewrite(const std::string& path) {
@@ -39,7 +33,7 @@ pid_t startRewrite(const std::string& path) {
   {
     ScannedFile file(path);
     if (file.scanned()) {
-      flagSome(file.store);
+      test::deleteEveryFifth(file.store);
       RecordingUi ui;
       rc = file.rewrite(ui) ? 0 : 2;
     }
@@ -51,13 +45,8 @@ TEST(LogRewriteKill, TheLogIsAlwaysTheOldOrTheNewContent) {
   TempDir dir;
   std::string log = dir.file("capture.log");
   std::string oldBytes;
-  {
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    kirotools::Generator(11, 12u << 20, out, nullptr).run();
-    std::fclose(out);
-    oldBytes = TempDir::read(log);
-  }
+  ASSERT_TRUE(test::writeGeneratedLog(log, 11, 12u << 20));
+  oldBytes = TempDir::read(log);
 
   // One whole run first: the new content and how long a run takes.
   auto t0 = Clock::now();

@@ -17,13 +17,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
 
-#include "../../tools/log_generator.h"
 #include "platform/dos/fault_plan.h"
 #include "session/log_rewrite.h"
 #include "session/log_rewrite_fixture.h"
@@ -37,10 +35,6 @@ using test::RecordingUi;
 using test::ScannedFile;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
-
-void flagSome(TitleStore& store) {
-  for (std::uint32_t i = 0; i < store.fullCount(); i += 5) store.recordAt(i).flags |= FlagDeleted;
-}
 
 struct Child {
   pid_t pid = -1;
@@ -73,7 +67,7 @@ Child startRewrite(const TempDir& dir, const std::string& log, bool named) {
     {
       ScannedFile file(log);
       if (file.scanned()) {
-        flagSome(file.store);
+        test::deleteEveryFifth(file.store);
         FaultPlan plan;
         if (named) plan.failNth(FaultOp::Open, 1, EOPNOTSUPP);
         ScopedFaultPlan guard(plan);
@@ -123,10 +117,7 @@ class LogRewriteSignal : public ::testing::Test {
  protected:
   void SetUp() override {
     log = dir.file("capture.log");
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    kirotools::Generator(17, 6u << 20, out, nullptr).run();
-    std::fclose(out);
+    ASSERT_TRUE(test::writeGeneratedLog(log, 17, 6u << 20));
     oldBytes = TempDir::read(log);
     // One whole run: the new content, and how long a run takes.
     auto t0 = Clock::now();
@@ -206,7 +197,7 @@ TEST_F(LogRewriteSignal, AKiroTmpAKilledRewriteLeftIsRecognised) {
 
   ScannedFile file(log);
   ASSERT_TRUE(file.scanned());
-  flagSome(file.store);
+  test::deleteEveryFifth(file.store);
   RecordingUi ui;
   ASSERT_FALSE(file.rewrite(ui));
   EXPECT_EQ(ui.notices, std::vector<RewriteNotice>{RewriteNotice::TempLeftOver});

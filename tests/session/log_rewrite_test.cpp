@@ -21,7 +21,6 @@
 #include "session/log_rewrite_fixture.h"
 #include "support/sjis_convert.h"
 #include "support/temp_dir.h"
-#include "../../tools/log_generator.h"
 
 namespace kiro {
 namespace {
@@ -440,10 +439,7 @@ TEST(LogRewrite, CopyReportsWhereTheLinesEndAndWhatWasDropped) {
 TEST(LogRewrite, TheRewrittenLogIndexesToTheKeptRecords) {
   TempDir dir;
   std::string path = dir.file("gen.log");
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  kirotools::Generator(5, 2u << 20, out, nullptr).run();
-  std::fclose(out);
+  ASSERT_TRUE(test::writeGeneratedLog(path, 5, 2u << 20));
   for (std::uint32_t every : {3u, 1u}) {
     SCOPED_TRACE("every " + std::to_string(every) + " record deleted");
     std::string work = dir.write("work.log", TempDir::read(path));
