@@ -49,7 +49,7 @@ bool copyFile(const std::string& from, const std::string& to) {
 // The rewrite of a fresh, written-back copy of `source`; its time, or < 0.
 double timeRewrite(const std::string& source, const std::string& log) {
   if (!copyFile(source, log) || !kirobench::syncPath(log)) return -1;
-  const int fd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);  // as the session opens it
   if (fd < 0) return -1;
   kiro::LogReader reader;
   kiro::TitleStore store;

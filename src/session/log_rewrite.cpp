@@ -77,10 +77,12 @@ class Rewriter {
   // No other program may hold the log open for writing: it would write on
   // into the old file after the rename, and all of that would be lost.
   Status checkWriters() {
-    std::optional<OpenWriter> w = findOtherWriter(log_.device, log_.inode);
-    if (!w) return ok();
-    failure_.writerPid = w->pid;
-    failure_.writerName = w->name;
+    WriterCheck w = checkOtherWriters(logFd_, log_.device, log_.inode);
+    if (!w.held) return ok();
+    if (w.writer) {
+      failure_.writerPid = w.writer->pid;
+      failure_.writerName = w.writer->name;
+    }
     return refuse(RewriteNotice::HeldOpen, Error{ErrorCode::Io, EBUSY});
   }
 

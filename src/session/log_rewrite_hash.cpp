@@ -17,7 +17,9 @@ namespace kiro {
 
 namespace {
 
-constexpr std::size_t readBytes = std::size_t{1} << 20;
+// Reads of 128 KiB: the bytes are still in the processor's cache when the
+// hash takes them (reads of 256 KiB and more ran five times slower here).
+constexpr std::size_t readBytes = std::size_t{128} << 10;
 
 // Feeds `state` the bytes of `fd` from `from` to `to`, as they stand now.
 Status hashFileRange(XXH3_state_t* state, int fd, std::uint64_t from, std::uint64_t to) {

@@ -53,6 +53,9 @@ constexpr int textCellsWide = windowRight - 1 - textColumn;
 std::string failureDetail(const RewriteFailure& f) {
   switch (f.notice) {
     case RewriteNotice::HeldOpen: {
+      // A writer the system would not show (another user's, another
+      // container's) has no name here.
+      if (f.writerPid == 0) return std::string(rewrite_text::writerPrefix) + "?";
       std::string who = f.writerName.empty() ? std::string("?") : screenForm(f.writerName);
       return std::string(rewrite_text::writerPrefix) + who + " (pid " + std::to_string(f.writerPid) + ")";
     }

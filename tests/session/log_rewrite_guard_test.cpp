@@ -83,10 +83,12 @@ TEST(LogRewriteGuard, ALogHeldOpenForWritingIsNotReplacedUntilTheWriterLetsGo) {
     const char* name;
     int flags;
     bool refused;
+    bool self = false;  // this process holds the descriptor, not a child
   } cases[] = {
       {"a capture program appending on its descriptor", O_WRONLY | O_APPEND, true},
       {"a program holding it for reading and writing", O_RDWR | O_APPEND, true},
       {"a program only reading it", O_RDONLY, false},
+      {"this program's own descriptor for writing", O_WRONLY | O_APPEND, false, true},
   };
   const std::string log = threeMessages();
   for (const Case& c : cases) {
@@ -95,8 +97,9 @@ TEST(LogRewriteGuard, ALogHeldOpenForWritingIsNotReplacedUntilTheWriterLetsGo) {
     const std::string path = dir.write("capture.log", log);
     // The holder opens the log before this process does, so that it
     // inherits no descriptor of it.
-    pid_t holder = startHolder(path, c.flags);
-    ASSERT_GT(holder, 0);
+    pid_t holder = c.self ? 0 : startHolder(path, c.flags);
+    ASSERT_GE(holder, 0);
+    UniqueFd own(c.self ? ::open(path.c_str(), c.flags) : -1);
     ScannedFile file(path);
     ASSERT_TRUE(file.scanned());
     file.store.recordAt(1).flags |= FlagDeleted;

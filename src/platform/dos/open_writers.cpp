@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +78,49 @@ bool holdsForWriting(int pidFd, std::uint64_t device, std::uint64_t inode) {
 }
 
 }  // namespace
+
+namespace {
+
+enum class LeaseAnswer : std::uint8_t { NoWriter, Writer, CannotTell };
+
+LeaseAnswer askForReadLease(int fd) {
+  // A lease broken in the instant it is held would be told with SIGIO,
+  // which ends a program by default: it is ignored meanwhile.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGIO, &ignore, &previous);
+  LeaseAnswer answer;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    answer = LeaseAnswer::NoWriter;
+  } else {
+    answer = errno == EAGAIN ? LeaseAnswer::Writer : LeaseAnswer::CannotTell;
+  }
+  sigaction(SIGIO, &previous, nullptr);
+  return answer;
+}
+
+// Whether this process itself has the file open for writing.
+bool selfHoldsForWriting(std::uint64_t device, std::uint64_t inode) {
+  int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (self < 0) return false;
+  bool holds = holdsForWriting(self, device, inode);
+  ::close(self);
+  return holds;
+}
+
+}  // namespace
+
+WriterCheck checkOtherWriters(int fd, std::uint64_t device, std::uint64_t inode) {
+  WriterCheck check;
+  const LeaseAnswer lease = askForReadLease(fd);
+  if (lease == LeaseAnswer::NoWriter) return check;
+  check.writer = findOtherWriter(device, inode);
+  check.held = check.writer.has_value() ||
+               (lease == LeaseAnswer::Writer && !selfHoldsForWriting(device, inode));
+  return check;
+}
 
 std::optional<OpenWriter> findOtherWriter(std::uint64_t device, std::uint64_t inode) {
   DIR* proc = ::opendir("/proc");

@@ -25,4 +25,22 @@ struct OpenWriter {
 // the rewrite copies what it appended). Without /proc nothing is found.
 std::optional<OpenWriter> findOtherWriter(std::uint64_t device, std::uint64_t inode);
 
+struct WriterCheck {
+  bool held = false;                  // another process holds the file open for writing
+  std::optional<OpenWriter> writer;   // which one, when /proc shows it
+};
+
+// Whether a process other than this one holds the file open for writing.
+// First asked of the kernel through `fd` (this process's descriptor of the
+// file, opened for reading only): it grants a read lease only while no
+// descriptor of any process on this machine, in any container, has the
+// file open for writing, so a granted lease (given back at once) settles
+// it in a few calls. Where no lease can be had (the file is another user's
+// and this one may not take leases, a file system without them) or one is
+// refused, findOtherWriter looks under /proc and names the writer; a lease
+// refused for a writer /proc does not show (another user's, another
+// container's) still counts as held, one refused for this process's own
+// writing descriptor does not.
+WriterCheck checkOtherWriters(int fd, std::uint64_t device, std::uint64_t inode);
+
 }  // namespace kiro
