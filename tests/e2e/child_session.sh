@@ -3,7 +3,8 @@
 # cooked mode), CTRL+C ends the child and not kiro, keys typed while the
 # child ran do not answer "任意のキーを押して下さい", and kiro's screen comes
 # back as it was. Exec from the title list, a user command (Alt+A) and the
-# editor (Alt+Enter) from the viewer.
+# editor (Alt+Enter) from the viewer; the ish decoder (F8), which keeps the
+# screen as it is, still ends with CTRL+C.
 set -euo pipefail
 
 kiro=$1
@@ -35,8 +36,11 @@ read answer
 echo "$answer" > edited.txt
 EOF
 chmod +x "$work/bin/stubedit"
+# A decoder that would hold kiro for longer than any wait here.
+printf '#!/bin/sh\nsleep 60\n' >"$work/bin/stubish"
+chmod +x "$work/bin/stubish"
 
-start_kiro SHELL=/bin/sh "EDITOR=$work/bin/stubedit" "PATH=$work/bin:$PATH"
+start_kiro SHELL=/bin/sh "EDITOR=$work/bin/stubedit" "PATH=$work/bin:$PATH" "KIRO_ISH=$work/bin/stubish"
 pause='任意のキーを押して下さい'
 # The pauses stay on the normal screen: one is new when there are more of
 # them than before the command.
@@ -135,6 +139,15 @@ wait_for 'ID +Ish +Print +Quit'
 [[ "$(cat "$work/edited.txt")" == 'typed in the editor' ]] || fail "the editor did not read its line"
 iconv -f CP932 -t UTF-8 "$work/reply.txt" | head -n 1 | grep -q '^RE:#1225/1230' || fail "no RE: line"
 tail -c 4 "$work/reply.txt" | od -An -c | grep -q '\.   \.  \\r  \\n' || fail "no closing .."
+
+# The decoder keeps kiro's screen, yet CTRL+C ends it and not kiro.
+key F8
+sleep 0.5
+key C-c
+wait_for 'ish ファイルの解凍に失敗しました'
+key x
+wait_for 'ID +Ish +Print +Quit'
+[[ ! -s "$work/exit" ]] || fail "kiro ended"
 
 key F10
 wait_for 'ＫＩＲＯを終了します'

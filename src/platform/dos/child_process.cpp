@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +31,34 @@ struct Launch {
   const char* dir = nullptr;          // the child's working directory, or nullptr
   bool allOnDevNull = false;          // standard input, output and error on /dev/null
   ChildStderr err = ChildStderr::Inherit;
+  // CTRL+C and CTRL+\ typed on the terminal, which keeps the program's raw
+  // mode, signal the child all the same (see InterruptKeys).
+  bool interruptKeys = false;
+};
+
+// While it lives, the terminal on standard input turns the keys CTRL+C and
+// CTRL+\ into SIGINT and SIGQUIT for its foreground process group (ISIG),
+// the rest of the raw mode left as it is; a child that is not handed the
+// terminal can then still be ended from the keyboard rather than hold the
+// program until it ends by itself. Only made while the parent ignores both
+// signals.
+class InterruptKeys {
+ public:
+  explicit InterruptKeys(bool wanted) {
+    if (!wanted || ::tcgetattr(STDIN_FILENO, &saved_) != 0 || (saved_.c_lflag & ISIG)) return;
+    termios t = saved_;
+    t.c_lflag |= ISIG;
+    set_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+  }
+  ~InterruptKeys() {
+    if (set_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  InterruptKeys(const InterruptKeys&) = delete;
+  InterruptKeys& operator=(const InterruptKeys&) = delete;
+
+ private:
+  termios saved_{};
+  bool set_ = false;
 };
 
 void defaultSignal(int sig) {
@@ -82,28 +111,33 @@ Result<int> spawnAndWait(const Launch& l) {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    becomeChild(l, report[1]);
-  }
-  int forkErrno = errno;
-  ::close(report[1]);
+  int forkErrno = 0;
   int status = 0;
   int childErrno = 0;
   bool waited = false;
-  if (pid > 0) {
-    ssize_t n;
-    do {
-      n = ::read(report[0], &childErrno, sizeof childErrno);
-    } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(sizeof childErrno)) childErrno = 0;
-    pid_t w;
-    do {
-      w = ::waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
-    waited = w == pid;
-    if (!waited) forkErrno = errno;
+  pid_t pid;
+  {
+    InterruptKeys keys(l.interruptKeys);
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(report[0]);
+      becomeChild(l, report[1]);
+    }
+    forkErrno = errno;
+    ::close(report[1]);
+    if (pid > 0) {
+      ssize_t n;
+      do {
+        n = ::read(report[0], &childErrno, sizeof childErrno);
+      } while (n < 0 && errno == EINTR);
+      if (n != static_cast<ssize_t>(sizeof childErrno)) childErrno = 0;
+      pid_t w;
+      do {
+        w = ::waitpid(pid, &status, 0);
+      } while (w < 0 && errno == EINTR);
+      waited = w == pid;
+      if (!waited) forkErrno = errno;
+    }
   }
   ::close(report[0]);
   ::sigaction(SIGINT, &oldInt, nullptr);
@@ -160,6 +194,7 @@ Result<int> runProgramQuietly(const std::string& program, const std::vector<std:
   l.argv = argv.data();
   l.dir = dir.empty() ? nullptr : dir.c_str();
   l.allOnDevNull = true;
+  l.interruptKeys = true;
   return spawnAndWait(l);
 }
 

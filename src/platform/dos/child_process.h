@@ -38,8 +38,9 @@ Result<int> runShell(ChildTerminal terminal = ChildTerminal::HandOver);
 // a shell, in the working directory `dir` ("" = the current one), with its
 // standard input, output and error on /dev/null (the program's own
 // descriptors are untouched) and without handing the terminal over; waits
-// for it. The exit status as runShellCommand; fails when it cannot be
-// started (fork, chdir to `dir`, or exec).
+// for it, while CTRL+C and CTRL+\ on the terminal signal it (the program
+// ignores both meanwhile). The exit status as runShellCommand; fails when it
+// cannot be started (fork, chdir to `dir`, or exec).
 Result<int> runProgramQuietly(const std::string& program, const std::vector<std::string>& args,
                               const std::string& dir);
 
