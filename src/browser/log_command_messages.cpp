@@ -3,7 +3,7 @@
 #include "browser/message_text.h"
 #include "logindex/message_lines.h"
 #include "logindex/title_store.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 namespace kiro {
 

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "msgops/shell_log.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 
 namespace kiro {
 

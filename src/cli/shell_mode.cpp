@@ -7,7 +7,7 @@
 #include "cli/grep_command.h"
 #include "msgops/list_command.h"
 #include "msgops/shell_words.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 namespace kiro {
 

@@ -7,7 +7,9 @@
 #include "base/sjis_text.h"
 #include "config/settings.h"
 #include "platform/dos/critical_error.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/file_lock.h"
+#include "platform/dos/kept_files.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

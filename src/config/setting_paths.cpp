@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/sjis_text.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 #include "platform/screen/sjis_unicode.h"
 
 namespace kiro {

@@ -6,7 +6,9 @@
 #include "base/sjis_text.h"
 #include "config/critical_prompt.h"
 #include "platform/dos/critical_error.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/kept_files.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/kept_files.h"
 #include "ui/widget_style.h"
 
 // The settings record KIRO.CFG and the run-time options built from it and

@@ -8,7 +8,9 @@
 #include "base/sjis_text.h"
 #include "ish/ish_texts.h"
 #include "platform/dos/child_process.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/screen/sjis_unicode.h"
 

@@ -10,7 +10,8 @@
 #include "msgops/marks.h"
 #include "msgops/msgops_texts.h"
 #include "msgops/output_target.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 
 namespace kiro {
 

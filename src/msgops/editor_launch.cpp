@@ -4,7 +4,7 @@
 #include "msgops/child_session.h"
 #include "msgops/command_macros.h"
 #include "platform/dos/child_process.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

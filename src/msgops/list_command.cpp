@@ -4,7 +4,8 @@
 
 #include "msgops/shell_log.h"
 #include "msgops/shell_words.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 
 namespace kiro {
 

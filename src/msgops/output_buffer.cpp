@@ -1,6 +1,6 @@
 #include "msgops/output_buffer.h"
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 namespace kiro {
 

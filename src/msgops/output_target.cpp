@@ -2,7 +2,7 @@
 
 #include "config/setting_paths.h"
 #include "config/settings.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "ui/message_box.h"
 

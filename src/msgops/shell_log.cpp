@@ -2,6 +2,8 @@
 
 #include "logindex/log_scanner.h"
 #include "msgops/shell_text.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/file_io.h"
 
 namespace kiro {
 

@@ -5,7 +5,7 @@
 
 #include "logindex/line_reader.h"
 #include "logindex/title_store.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 // A log opened by a shell command: read only, scanned once into its own
 // title store, its reader left open for the messages' lines.

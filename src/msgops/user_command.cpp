@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "msgops/command_macros.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

@@ -9,7 +9,7 @@
 
 #include "base/sjis_text.h"
 #include "platform/dos/child_process.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
 
 namespace kiro {
 

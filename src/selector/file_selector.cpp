@@ -8,7 +8,9 @@
 #include "config/critical_prompt.h"
 #include "config/settings.h"
 #include "platform/dos/critical_error.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/path_expand.h"
+#include "platform/dos/path_names.h"
 #include "platform/input/key_code.h"
 #include "platform/input/keyboard.h"
 #include "platform/input/line_editor.h"
@@ -17,7 +19,6 @@
 #include "platform/sound/beep.h"
 #include "selector/file_entry.h"
 #include "selector/selector_texts.h"
-#include "platform/dos/path_expand.h"
 #include "ui/help_window.h"
 #include "ui/window_place.h"
 

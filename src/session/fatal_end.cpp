@@ -8,7 +8,7 @@
 #include "config/id_book.h"
 #include "config/settings.h"
 #include "msgops/list_command.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "session/session_texts.h"
 #include "session/startup.h"
 #include "session/stderr_text.h"

@@ -5,8 +5,10 @@
 
 #include "logindex/line_reader.h"
 #include "logindex/title_store.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_status.h"
+#include "platform/dos/kept_files.h"
 #include "platform/dos/open_writers.h"
+#include "platform/dos/path_names.h"
 #include "session/log_rewrite_file.h"
 
 namespace kiro {

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/file_lock.h"
+#include "platform/dos/file_replace.h"
+#include "platform/dos/file_status.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/signal_files.h"
 
 namespace kiro {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/file_status.h"
 #include "session/log_rewrite_copy.h"
 #include "session/log_rewrite_notices.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 namespace kiro {
 

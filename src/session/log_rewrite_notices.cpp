@@ -5,7 +5,7 @@
 #include "config/critical_prompt.h"
 #include "config/settings.h"
 #include "platform/dos/child_process.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/screen/sjis_unicode.h"
 #include "platform/screen/text_screen.h"
 #include "session/log_rewrite_texts.h"

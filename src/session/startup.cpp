@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos/child_process.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/signal_files.h"
 #include "platform/dos/system_paths.h"
 #include "platform/screen/display.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/screen/sjis_unicode.h"
 #include "session/opening_screen.h"
 #include "session/session_texts.h"

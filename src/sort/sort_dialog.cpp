@@ -2,7 +2,7 @@
 
 #include "config/settings.h"
 #include "logindex/log_scanner.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/input/key_code.h"
 #include "platform/input/keyboard.h"
 #include "platform/screen/display.h"

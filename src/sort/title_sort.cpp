@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "logindex/log_scanner.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "sort/sort_work_dir.h"
 #include "sort/worker_team.h"
 

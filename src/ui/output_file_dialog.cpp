@@ -6,6 +6,10 @@
 #include <utility>
 
 #include "base/sjis_text.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/file_status.h"
+#include "platform/dos/path_names.h"
 #include "platform/input/line_editor.h"
 #include "platform/screen/sjis_unicode.h"
 #include "platform/screen/text_screen.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "ui/widget_style.h"
 
 // The output-file dialog of Copy, Cut, the title output and the editor

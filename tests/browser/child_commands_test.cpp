@@ -14,14 +14,15 @@
 #include "browser/message_text.h"
 #include "browser/title_browser.h"
 #include "browser_fixture.h"
-#include "support/scoped_env.h"
 #include "config/log_session.h"
 #include "ish/ish_texts.h"
 #include "msgops/child_texts.h"
 #include "msgops/exec_command.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/key_sequences.h"
+#include "support/scoped_env.h"
 
 namespace kiro::test {
 namespace {

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "ish/ish_texts.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
-#include "support/sjis_convert.h"
 #include "support/scoped_env.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {

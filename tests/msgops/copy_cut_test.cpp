@@ -17,7 +17,7 @@
 #include "logindex/title_store.h"
 #include "msgops/marks.h"
 #include "platform/dos/fault_plan.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 #include "platform/input/scripted_key_source.h"
 #include "platform/screen/headless_display.h"
 #include "platform/screen/text_screen.h"

@@ -12,11 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/fault_plan.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
-#include "support/sjis_convert.h"
 #include "support/scoped_env.h"
+#include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
 namespace kiro {

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
 #include "support/temp_dir.h"

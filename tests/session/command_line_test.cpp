@@ -11,7 +11,7 @@
 #include "config/log_session.h"
 #include "config/settings.h"
 #include "platform/dos/path_expand.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 #include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 

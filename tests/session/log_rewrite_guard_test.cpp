@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/file_status.h"
 #include "session/log_rewrite.h"
 #include "session/log_rewrite_fixture.h"
 #include "support/sjis_convert.h"

@@ -14,7 +14,7 @@
 
 #include "config/log_session.h"
 #include "config/settings.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/key_code.h"
 #include "platform/input/scripted_key_source.h"

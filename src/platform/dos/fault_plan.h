@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-// Fault injection for tests. Every file call of file_services.h counts its
-// calls per kind; a plan makes the n-th call of a kind (1-based, counted from
-// the moment the plan is set) fail with a chosen errno instead of reaching
-// the system, exactly as if the system had reported it (so the errno is
-// mapped, the critical-error record filled, and a writeText reason chosen
-// the same way). A production run never sets a plan.
+// Fault injection for tests. Every call of the file services (file_io.h
+// and the others) counts its calls per kind; a plan makes the n-th call of
+// a kind (1-based, counted from the moment the plan is set) fail with a
+// chosen errno instead of reaching the system, exactly as if the system had
+// reported it (so the errno is mapped, the critical-error record filled,
+// and a writeText reason chosen the same way). A production run never sets a plan.
 //
 //   FaultPlan plan;
 //   plan.failNth(FaultOp::Write, 3, ENOSPC);   // the third write: disk full

@@ -1,6 +1,7 @@
 #include "platform/dos/path_expand.h"
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
+#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 
 namespace kiro {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/dos/file_services.h"
+#include "platform/dos/path_names.h"
 
 namespace kiro {
 namespace {

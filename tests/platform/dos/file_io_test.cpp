@@ -1,12 +1,10 @@
-#include "platform/dos/file_services.h"
+#include "platform/dos/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +15,14 @@
 namespace kiro {
 namespace {
 
-class FileServices : public ::testing::Test {
+class FileIo : public ::testing::Test {
  protected:
   void SetUp() override { clearCriticalError(); }
   void TearDown() override { clearFaultPlan(); }
   test::TempDir dir;
 };
 
-TEST_F(FileServices, WriteTextReportsEachFailureReason) {
+TEST_F(FileIo, WriteTextReportsEachFailureReason) {
   struct Case {
     const char* name;
     FaultPlan plan;
@@ -64,7 +62,7 @@ TEST_F(FileServices, WriteTextReportsEachFailureReason) {
   }
 }
 
-TEST_F(FileServices, CriticalErrorsComeFromTheHostErrnos) {
+TEST_F(FileIo, CriticalErrorsComeFromTheHostErrnos) {
   struct Case {
     int err;
     bool writing;
@@ -88,7 +86,7 @@ TEST_F(FileServices, CriticalErrorsComeFromTheHostErrnos) {
   }
 }
 
-TEST_F(FileServices, OpenRefusesWhatIsNotAPlainFileWithoutBlocking) {
+TEST_F(FileIo, OpenRefusesWhatIsNotAPlainFileWithoutBlocking) {
   std::string fifo = dir.file("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string real = dir.write("real", "x");
@@ -115,7 +113,7 @@ TEST_F(FileServices, OpenRefusesWhatIsNotAPlainFileWithoutBlocking) {
   closeFile(f);
 }
 
-TEST_F(FileServices, ExclusiveCreateNeverReplacesANameOrFollowsALink) {
+TEST_F(FileIo, ExclusiveCreateNeverReplacesANameOrFollowsALink) {
   std::string target = dir.write("target", "keep");
   std::string link = dir.file("KIRO.TMP");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -137,7 +135,7 @@ TEST_F(FileServices, ExclusiveCreateNeverReplacesANameOrFollowsALink) {
   EXPECT_EQ(f, -1);
 }
 
-TEST_F(FileServices, FaultPlanCountsCallsPerKind) {
+TEST_F(FileIo, FaultPlanCountsCallsPerKind) {
   std::string a = dir.write("a", "1");
   FaultPlan plan;
   plan.failNth(FaultOp::Open, 2, EACCES).failNth(FaultOp::Rename, 1, EIO).failNth(FaultOp::Fsync, 2, EIO, true);
@@ -169,7 +167,7 @@ TEST_F(FileServices, FaultPlanCountsCallsPerKind) {
   closeFile(f3);
 }
 
-TEST_F(FileServices, ReadWriteSeekAndSizeRoundTrip) {
+TEST_F(FileIo, ReadWriteSeekAndSizeRoundTrip) {
   auto fd = createFile(dir.file("rw"), CreateMode::Truncate);
   ASSERT_TRUE(fd);
   ASSERT_TRUE(writeAll(*fd, "hello world"));
@@ -199,131 +197,11 @@ TEST_F(FileServices, ReadWriteSeekAndSizeRoundTrip) {
   EXPECT_TRUE(owned);
 }
 
-std::vector<std::string> findAll(const std::string& pattern) {
-  std::vector<std::string> names;
-  FindBuffer buf;
-  for (Status s = findFirstFile(pattern, buf); s; s = findNextFile(buf)) names.push_back(buf.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-TEST_F(FileServices, FindFollowsThePatternRules) {
-  dir.write("a.log", "1");
-  dir.write("b.LOG", "22");
-  dir.write("readme", "");
-  dir.write(".hidden", "");
-  dir.write("x[1].log", "");
-  ::mkdir(dir.file("sub").c_str(), 0700);
-  std::string d = dir.path() + "/";
-  using V = std::vector<std::string>;
-  struct Case {
-    const char* pattern;
-    V names;
-  } cases[] = {
-      {"*", V{".", "..", ".hidden", "a.log", "b.LOG", "readme", "sub", "x[1].log"}},
-      {"*.*", V{".", "..", ".hidden", "a.log", "b.LOG", "readme", "sub", "x[1].log"}},
-      {"*.log", V{"a.log", "x[1].log"}},
-      {"?.LOG", V{"b.LOG"}},
-      {"x[1].log", V{"x[1].log"}},
-      {"A.LOG", V{}},
-      {"sub", V{"sub"}},
-      {"nothing*", V{}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(findAll(d + c.pattern), c.names);
-  }
-  FindBuffer buf;
-  ASSERT_TRUE(findFirstFile(d + "b.LOG", buf));
-  EXPECT_EQ(buf.size, 2u);
-  EXPECT_EQ(buf.attribute & AttrDirectory, 0);
-  EXPECT_NE(buf.attribute & AttrArchive, 0);
-  ASSERT_TRUE(findFirstFile(d + "sub", buf));
-  EXPECT_NE(buf.attribute & AttrDirectory, 0);
-  ASSERT_TRUE(findFirstFile(d + ".hidden", buf));
-  EXPECT_NE(buf.attribute & AttrHidden, 0);
-  std::vector<std::string> root = findAll("/*");
-  EXPECT_EQ(std::count(root.begin(), root.end(), ".."), 0);  // the root has no parent entry
-  Status none = findFirstFile(d + "nosuchdir/*", buf);
-  ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().code, ErrorCode::NotFound);
-}
-
-TEST(DosDateTime, PacksLocalTimeInTwoSecondSteps) {
-  struct tm tm {};
-  tm.tm_year = 1996 - 1900;
-  tm.tm_mon = 0;
-  tm.tm_mday = 15;
-  tm.tm_hour = 13;
-  tm.tm_min = 45;
-  tm.tm_sec = 59;
-  tm.tm_isdst = -1;
-  std::uint16_t time = 0, date = 0;
-  toDosDateTime(std::mktime(&tm), time, date);
-  EXPECT_EQ(time, (13 << 11) | (45 << 5) | 29);
-  EXPECT_EQ(date, (16 << 9) | (1 << 5) | 15);
-  toDosDateTime(0, time, date);  // before 1980
-  EXPECT_EQ(time, 0);
-  EXPECT_EQ(date, (1 << 5) | 1);
-}
-
-TEST(DiskFree, GivesBytesAndFailsForAMissingPath) {
-  auto free64 = diskFree64("/");
-  ASSERT_TRUE(free64);
-  auto free32 = diskFree("/");
-  ASSERT_TRUE(free32);
-  EXPECT_EQ(*free32, *free64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : *free64);
-  auto missing = diskFree("/no/such/dir");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
-}
-
-TEST(PathPieces, SplitAndPad) {
-  struct Case {
-    const char* path;
-    const char* dir;
-    const char* name;
-  } cases[] = {{"/a/b/c.log", "/a/b/", "c.log"}, {"c.log", "", "c.log"}, {"/", "/", ""}, {"/a/", "/a/", ""}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(directoryOf(c.path), c.dir);
-    EXPECT_EQ(fileNameOf(c.path), c.name);
-  }
-  std::string p = "/x";
-  addSlash(p);
-  EXPECT_EQ(p, "/x/");
-  addSlash(p);
-  EXPECT_EQ(p, "/x/");
-  removeTrailingSlash(p);
-  EXPECT_EQ(p, "/x");
-  p = "/";
-  removeTrailingSlash(p);
-  EXPECT_EQ(p, "/");
-
-  EXPECT_EQ(padFileName("readme.txt"), "readme  .txt");
-  EXPECT_EQ(padFileName("MAKEFILE"), "MAKEFILE    ");
-  EXPECT_EQ(padFileName(".."), "..          ");
-  EXPECT_EQ(padFileName("averylongname.html"), "averylon.htm");
-  // A double-byte character is never cut in two: 7 bytes of "ab" + three
-  // two-byte characters leave the last one out.
-  EXPECT_EQ(padFileName("ab\x82\xA0\x82\xA2\x82\xA4\x82\xA6.txt"), "ab\x82\xA0\x82\xA2\x82\xA4.txt");
-}
-
-TEST_F(FileServices, DeleteIgnoresErrorsAndCurrentDirEndsWithSlash) {
+TEST_F(FileIo, DeleteIgnoresErrors) {
   deleteFile(dir.file("never-there"));
   std::string f = dir.write("gone", "x");
   deleteFile(f);
   EXPECT_NE(::access(f.c_str(), F_OK), 0);
-  auto here = currentDir();
-  ASSERT_TRUE(here);
-  EXPECT_EQ(here->back(), '/');
-  ASSERT_TRUE(changeDir(dir.path()));
-  auto now = currentDir();
-  ASSERT_TRUE(now);
-  char real[4096];
-  ASSERT_TRUE(::realpath(dir.path().c_str(), real));
-  EXPECT_EQ(*now, std::string(real) + "/");
-  ASSERT_TRUE(changeDir(*here));
 }
 
 }  // namespace
