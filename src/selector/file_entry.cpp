@@ -5,7 +5,7 @@
 
 #include "base/sjis_text.h"
 #include "platform/screen/sjis_unicode.h"
-#include "sort/title_sort.h"
+#include "sort/block_sort.h"
 #include "ui/text_fit.h"
 
 namespace kiro {
