@@ -32,6 +32,31 @@ inline constexpr std::string_view usage =
     "  --export          \x91S\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0 mbox \x82\xA9 JSON Lines \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
     "  --utf8            UTF-8 \x82\xC5\x8F\x91\x82\xAB\x8Fo\x82\xB7\r\n"
     "  --version         \x83o\x81[\x83W\x83\x87\x83\x93\x82\xF0\x95\x5C\x8E\xA6\r\n"
+    // The environment variables the program reads, beside what each does:
+    //   環境変数  KIRO_HOME       : KIRO.CFG と KIRO.ID のディレクトリ
+    //             XDG_CONFIG_HOME : KIRO_HOME がないとき、その下の kiro
+    //             KIRO            : ファイル選択の開始ディレクトリ
+    //             TMP TEMP TMPDIR : 作業ファイルのディレクトリ
+    //             COMSPEC SHELL   : コマンドを実行するシェル
+    //             VISUAL EDITOR   : 返信を書くエディタ（設定がないとき）
+    //             KIRO_ISH        : ish デコーダ
+    //             KIRO_PRINTER    : プリンタ（デバイス、ファイル、|コマンド）
+    //             KIRO_AMBIGUOUS  : 曖昧幅の文字の幅 narrow か wide
+    //             NO_COLOR        : モノクロ・モード
+    //             COLORTERM       : truecolor か 24bit で 24 ビット・カラー
+    //             TZDIR           : --zone のタイムゾーン・データベース
+    "  \x8A\xC2\x8B\xAB\x95\xCF\x90\x94  KIRO_HOME       : KIRO.CFG \x82\xC6 KIRO.ID \x82\xCC\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\r\n"
+    "            XDG_CONFIG_HOME : KIRO_HOME \x82\xAA\x82\xC8\x82\xA2\x82\xC6\x82\xAB\x81" "A\x82\xBB\x82\xCC\x89\xBA\x82\xCC kiro\r\n"
+    "            KIRO            : \x83t\x83@\x83" "C\x83\x8B\x91I\x91\xF0\x82\xCC\x8AJ\x8En\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\r\n"
+    "            TMP TEMP TMPDIR : \x8D\xEC\x8B\xC6\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\r\n"
+    "            COMSPEC SHELL   : \x83R\x83}\x83\x93\x83h\x82\xF0\x8E\xC0\x8Ds\x82\xB7\x82\xE9\x83V\x83" "F\x83\x8B\r\n"
+    "            VISUAL EDITOR   : \x95\xD4\x90M\x82\xF0\x8F\x91\x82\xAD\x83G\x83" "f\x83" "B\x83^\x81i\x90\xDD\x92\xE8\x82\xAA\x82\xC8\x82\xA2\x82\xC6\x82\xAB\x81j\r\n"
+    "            KIRO_ISH        : ish \x83" "f\x83R\x81[\x83_\r\n"
+    "            KIRO_PRINTER    : \x83v\x83\x8A\x83\x93\x83^\x81i\x83" "f\x83o\x83" "C\x83X\x81" "A\x83t\x83@\x83" "C\x83\x8B\x81" "A|\x83R\x83}\x83\x93\x83h\x81j\r\n"
+    "            KIRO_AMBIGUOUS  : \x9E" "B\x96\x86\x95\x9D\x82\xCC\x95\xB6\x8E\x9A\x82\xCC\x95\x9D narrow \x82\xA9 wide\r\n"
+    "            NO_COLOR        : \x83\x82\x83m\x83N\x83\x8D\x81" "E\x83\x82\x81[\x83h\r\n"
+    "            COLORTERM       : truecolor \x82\xA9 24bit \x82\xC5 24 \x83r\x83" "b\x83g\x81" "E\x83J\x83\x89\x81[\r\n"
+    "            TZDIR           : --zone \x82\xCC\x83^\x83" "C\x83\x80\x83]\x81[\x83\x93\x81" "E\x83" "f\x81[\x83^\x83x\x81[\x83X\r\n"
     // 終了コード  0 正常終了, 1 エラー, 2 ログファイルを修正できずに終了
     "  \x8FI\x97\xB9\x83R\x81[\x83h        0 \x90\xB3\x8F\xED\x8FI\x97\xB9, 1 \x83G\x83\x89\x81[, 2 "
     "\x83\x8D\x83O\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x8F" "C\x90\xB3\x82\xC5\x82\xAB\x82\xB8\x82\xC9\x8FI\x97\xB9\r\n"

@@ -87,10 +87,10 @@ TEST(CommandLine, UsageLinesEndInCrLfAndOneMoreLineFeed) {
     EXPECT_EQ(u.substr(at, end - at).find_first_of("\r\n"), std::string_view::npos) << "line " << lines;
     at = end + 2;
   }
-  EXPECT_EQ(lines, 25);
+  EXPECT_EQ(lines, 37);
 }
 
-TEST(CommandLine, UsageTextShowsDashOptionsTheLongOnesAndTheExitCodes) {
+TEST(CommandLine, UsageTextShowsDashOptionsTheLongOnesTheEnvironmentAndTheExitCodes) {
   // The lines as the user sees them, converted here on their own so that a
   // slip in the stored Shift JIS shows.
   const char* lines[] = {
@@ -118,6 +118,18 @@ TEST(CommandLine, UsageTextShowsDashOptionsTheLongOnesAndTheExitCodes) {
       "  --export          全メッセージを mbox か JSON Lines で書き出す",
       "  --utf8            UTF-8 で書き出す",
       "  --version         バージョンを表示",
+      "  環境変数  KIRO_HOME       : KIRO.CFG と KIRO.ID のディレクトリ",
+      "            XDG_CONFIG_HOME : KIRO_HOME がないとき、その下の kiro",
+      "            KIRO            : ファイル選択の開始ディレクトリ",
+      "            TMP TEMP TMPDIR : 作業ファイルのディレクトリ",
+      "            COMSPEC SHELL   : コマンドを実行するシェル",
+      "            VISUAL EDITOR   : 返信を書くエディタ（設定がないとき）",
+      "            KIRO_ISH        : ish デコーダ",
+      "            KIRO_PRINTER    : プリンタ（デバイス、ファイル、|コマンド）",
+      "            KIRO_AMBIGUOUS  : 曖昧幅の文字の幅 narrow か wide",
+      "            NO_COLOR        : モノクロ・モード",
+      "            COLORTERM       : truecolor か 24bit で 24 ビット・カラー",
+      "            TZDIR           : --zone のタイムゾーン・データベース",
       "  終了コード        0 正常終了, 1 エラー, 2 ログファイルを修正できずに終了",
   };
   std::string expected;
