@@ -14,3 +14,8 @@ said=$(groff -ww -z -man "$page" 2>&1) || fail "groff failed: $said"
 for option in -b -f -n -q -r -s -t1 -t2 -t3 --help --version --list --grep --cat --export --utf8 --tag --zone --force; do
   MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q -- "$option" || fail "no $option in the page"
 done
+# So is every environment variable of the usage text.
+for var in KIRO_HOME XDG_CONFIG_HOME KIRO TMP TEMP TMPDIR COMSPEC SHELL VISUAL EDITOR KIRO_ISH KIRO_PRINTER \
+  KIRO_AMBIGUOUS NO_COLOR COLORTERM TZDIR; do
+  MANWIDTH=200 man -l "$page" 2>/dev/null | grep -qw -- "$var" || fail "no $var in the page"
+done
