@@ -78,6 +78,11 @@ void toUpperAscii(char* s) { mapAscii(s, std::strlen(s), upper); }
 void toLowerAscii(char* s) { mapAscii(s, std::strlen(s), lower); }
 void toUpperAscii(std::string& s) { mapAscii(s.data(), s.size(), upper); }
 
+void maskControlBytes(std::string& s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+}
+
 Result<std::int32_t> parseDecimal(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '+')) ++i;

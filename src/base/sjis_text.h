@@ -54,6 +54,11 @@ void toUpperAscii(char* s);
 void toLowerAscii(char* s);
 void toUpperAscii(std::string& s);
 
+// Every C0 control byte and DEL of s becomes '?', so that a name or a line
+// from outside can never act on the terminal. No character of two bytes is
+// touched: a trail byte is never below 40h nor 7Fh.
+void maskControlBytes(std::string& s);
+
 // The longest prefix of s, at most `limit` bytes, that does not end on the
 // lead byte of a character cut in two.
 std::size_t fitText(std::string_view s, std::size_t limit);

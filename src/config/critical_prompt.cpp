@@ -35,8 +35,7 @@ CriticalAnswer criticalErrorPrompt(int row, int column, std::uint8_t attr) {
     if (room < 1) room = 1;
     if (static_cast<int>(where.size()) > room) where = where.substr(where.size() - static_cast<std::size_t>(room));
     // A name with control bytes never reaches the screen as they are.
-    for (char& c : where)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    maskControlBytes(where);
     where.resize(fitText(where, where.size()));
     ts.putText(row, column + 9, attr, where);
     ts.putText(row, column + 9 + static_cast<int>(where.size()) + 1, attr, textStr);

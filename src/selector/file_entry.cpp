@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/sjis_text.h"
 #include "platform/screen/sjis_unicode.h"
@@ -20,9 +21,8 @@ std::string displayName(std::string_view hostName) {
   auto converted = utf8ToSjis(hostName);
   std::string out;
   if (converted) {
-    out = *converted;
-    for (char& c : out)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    out = std::move(*converted);
+    maskControlBytes(out);
     return out;
   }
   for (unsigned char c : hostName) out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');

@@ -137,8 +137,7 @@ class FileSelector {
     screen_.clearCells(patternRow(), 17, 45, AttrWhite);
     auto shown = utf8ToSjis(currentPattern_);
     std::string text = shown ? *shown : currentPattern_;
-    for (char& c : text)
-      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    maskControlBytes(text);
     screen_.putText(patternRow(), 17, normal_, fitTail(text, 45));
   }
 

@@ -34,13 +34,6 @@ std::string_view noticeText(RewriteNotice n) {
   return rewrite_text::failed;
 }
 
-// A host name as the Shift JIS screen shows it: UTF-8 converted, other
-// bytes left to the renderer, which never lets a control byte through.
-std::string screenForm(std::string_view name) {
-  auto sjis = utf8ToSjis(name);
-  return sjis ? *sjis : std::string(name);
-}
-
 // The failure window: columns 6 to 73, rows 9 to 14; the cause on row 10,
 // what can be done about it on row 11, the choices on row 13.
 constexpr int windowLeft = 6, windowRight = 73, textColumn = 8;
@@ -56,19 +49,19 @@ std::string failureDetail(const RewriteFailure& f) {
       // A writer the system would not show (another user's, another
       // container's) has no name here.
       if (f.writerPid == 0) return std::string(rewrite_text::writerPrefix) + "?";
-      std::string who = f.writerName.empty() ? std::string("?") : screenForm(f.writerName);
+      std::string who = f.writerName.empty() ? std::string("?") : hostTextForScreen(f.writerName);
       return std::string(rewrite_text::writerPrefix) + who + " (pid " + std::to_string(f.writerPid) + ")";
     }
     case RewriteNotice::TempExists:
     case RewriteNotice::TempLeftOver: {
       std::string hint(rewrite_text::removeHint);
-      return hint + shortenToCells("rm " + screenForm(shellQuote(f.path)), textCellsWide - textCells(hint));
+      return hint + shortenToCells("rm " + hostTextForScreen(shellQuote(f.path)), textCellsWide - textCells(hint));
     }
     case RewriteNotice::TempInUse: return std::string(rewrite_text::waitHint);
     case RewriteNotice::Changed: return std::string(rewrite_text::reopenHint);
     case RewriteNotice::ReadOnly: {
       std::string prefix(rewrite_text::logPrefix);
-      return prefix + shortenToCells(screenForm(f.path), textCellsWide - textCells(prefix));
+      return prefix + shortenToCells(hostTextForScreen(f.path), textCellsWide - textCells(prefix));
     }
     default:
       // The system's own words for what went wrong, when it said anything.

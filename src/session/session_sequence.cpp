@@ -42,21 +42,13 @@
 namespace kiro {
 namespace {
 
-// A host path as the Shift JIS screen shows it: UTF-8 names converted, any
-// other bytes left for the renderer, which never lets a control byte
-// through.
-std::string screenForm(std::string_view path) {
-  auto sjis = utf8ToSjis(path);
-  return sjis ? *sjis : std::string(path);
-}
-
 class ScreenScanProgress : public ScanProgress {
  public:
   void showScanNotice(std::string_view logPath) override {
     TextScreen& ts = textScreen();
     const Settings& s = settings();
     ts.putText(scanNoticeRow, scanNoticeColumn, static_cast<std::uint8_t>(s.accentAttr | AttrBlink), scanNoticeText);
-    std::string shown = screenForm(logPath);
+    std::string shown = hostTextForScreen(logPath);
     shown.resize(fitText(shown, 80));
     ts.putText(scanPathRow, scanPathColumn(shown.size()), s.textAttr, shown);
     presentScreen();
@@ -251,7 +243,7 @@ Step SessionLoop::open() {
   auto fd = log_.logPath.empty() ? Result<int>(failWith(ErrorCode::NotFound))
                                  : openFile(log_.logPath, OpenMode::Read, OpenOptions{.regularOnly = true});
   if (!fd) {
-    if (!log_.logPath.empty()) showLogNotice(logOpenNotice(log_.logPath, fd.error()), screenForm(log_.logPath));
+    if (!log_.logPath.empty()) showLogNotice(logOpenNotice(log_.logPath, fd.error()), hostTextForScreen(log_.logPath));
     log_.selectorStart = currentDirPattern();
     return Step::Select;
   }
@@ -285,11 +277,11 @@ Step SessionLoop::open() {
     (void)changeDir(dir);
   }
   log_.lastFileName = fileNameOf(log_.logPath);
-  log_.logCaption = "[ " + screenForm(log_.lastFileName) + " ]";
+  log_.logCaption = "[ " + hostTextForScreen(log_.lastFileName) + " ]";
 
   ScreenScanProgress progress;
   TitleStore& store = titleStore();
-  const bool found = static_cast<bool>(scanLog(reader, store, &progress, screenForm(log_.logPath)));
+  const bool found = static_cast<bool>(scanLog(reader, store, &progress, hostTextForScreen(log_.logPath)));
   reader.observeFills(nullptr);
   if (!found) {
     reader.closeReadBuffer();

@@ -101,6 +101,19 @@ TEST(SessionSequence, NamedLogIsListedAndTheResumeRecordWritten) {
   EXPECT_EQ(test::TempDir::read(log), sampleLog());
 }
 
+// A name with control bytes (ESC, DEL) shows them as '?' in the list's
+// caption and under the scan notice, as the selector and --list do, so
+// that the name can neither move the cursor nor vanish into blanks.
+TEST(SessionSequence, ControlBytesOfTheLogNameShowAsQuestionMarks) {
+  test::TempDir dir;
+  std::string log = dir.write("a\x1b[7mb\x7f.log", sampleLog());
+  SessionRun run(dir, option::fileGiven | option::noQuitQuery, log);
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  const std::string screens = run.screens();
+  EXPECT_NE(screens.find("[ a?[7mb?.log ]"), std::string::npos);
+  EXPECT_NE(screens.find(dir.path() + "/a?[7mb?.log"), std::string::npos);
+}
+
 void patchCurrentTitle(const std::string& cfgPath, std::uint32_t value) {
   std::string cfg = test::TempDir::read(cfgPath);
   for (int i = 0; i < 4; ++i) cfg[cfg::currentTitle + i] = static_cast<char>(value >> (8 * i));

@@ -124,4 +124,11 @@ Result<std::string> utf8ToSjis(std::string_view utf8) {
   return out;
 }
 
+std::string hostTextForScreen(std::string_view hostText) {
+  Result<std::string> sjis = utf8ToSjis(hostText);
+  std::string shown = sjis ? std::move(*sjis) : std::string(hostText);
+  maskControlBytes(shown);
+  return shown;
+}
+
 }  // namespace kiro

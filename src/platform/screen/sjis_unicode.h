@@ -20,6 +20,11 @@ std::string sjisToUtf8(std::string_view sjis);
 // the UTF-8 is malformed.
 Result<std::string> utf8ToSjis(std::string_view utf8);
 
+// A host name or path as the Shift JIS screen shows it: UTF-8 converted,
+// other bytes left as they are (the screen draws them as Shift JIS), and
+// control bytes shown as '?'.
+std::string hostTextForScreen(std::string_view hostText);
+
 // One Unicode character to Shift JIS: the single byte (< 100h) or the pair
 // lead << 8 | trail; 0 when there is none (and for U+0000).
 std::uint16_t unicodeToSjis(char32_t c);

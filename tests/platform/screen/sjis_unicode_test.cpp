@@ -28,6 +28,21 @@ TEST(SjisUnicode, ConvertsBothWaysIncludingTheNecRows) {
   }
 }
 
+TEST(SjisUnicode, HostTextForTheScreen) {
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string shown;
+  } cases[] = {
+      {"UTF-8 converted, ESC and DEL as '?'", "\x1b[7m日本\x7f.log", "?[7m\x93\xfa\x96\x7b?.log"},
+      {"not UTF-8: the bytes kept, controls still '?'", "\x93\xfa\x07.log", "\x93\xfa?.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hostTextForScreen(c.host), c.shown);
+  }
+}
+
 TEST(SjisUnicode, BytesWithoutACharacterAndCharactersWithoutShiftJis) {
   // 80h, A0h and FDh have no character; a lead byte at the end stands alone.
   EXPECT_EQ(sjisToUtf8("a\x80" "b\xa0\xfd\x88"), "a?b???");
