@@ -103,8 +103,12 @@ CommandOutcome editResponse(MessageViewer& viewer) {
   const std::vector<std::string_view> quoted = views(lines, lines.size() - 1);  // not the end line
   const std::string text =
       responseText(header, quoted, std::string_view(config.quoteMark, cfg::quoteMarkWidth));
-  const EditorLaunch r = writeResponseAndEdit(*file, text, std::string_view(config.editorPath, cfg::dirWidth));
   const NoticeBox box{22, 57, 24, NoticeText::Steady, NoticeFrame::Title};
+  // A message the log could not give whole (no memory for a line that runs
+  // past the reader's window) is quoted as far as it was read: the user is
+  // told before the editor opens, and nothing typed so far is thrown away.
+  if (!complete) showNotice(style, box, child_text::quotedInPart);
+  const EditorLaunch r = writeResponseAndEdit(*file, text, std::string_view(config.editorPath, cfg::dirWidth));
   if (r == EditorLaunch::WriteFailed) showNotice(style, box, child_text::workFileFailed);
   if (r == EditorLaunch::NotStarted) showNotice(style, box, child_text::editorFailed);
   return CommandOutcome::stay();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@
 
 namespace kiro::test {
 namespace {
+
+// While set, the nothrow array allocations of a mebibyte or more fail: the
+// line reader's memory for a line that runs past its window.
+bool refuseLargeArrays = false;
 
 // A board message of three screens: the service's counters, rules, page
 // prompts and answers between them, and its closing prompt.
@@ -286,6 +291,28 @@ TEST_F(ChildKeysTest, ShiftReturnWritesTheQuotedResponseAndRunsTheEditor) {
   EXPECT_FALSE(exists("args"));
 }
 
+// A message whose lines the log cannot give whole (no memory for a line
+// that runs past the reader's window) is quoted as far as it was read: the
+// notice says so, and the editor still opens on what was written.
+TEST_F(ChildKeysTest, AMessageReadOnlyInPartIsQuotedAsFarAsItWasReadWithANotice) {
+  log.board(3, "huge", {"before", std::string(3u << 20, 'x'), "after"});
+  log.reader.closeReadBuffer();
+  ::close(log.fd);
+  log.open();
+  std::strcpy(settings().config.editorPath, "stubedit");
+  std::strcpy(settings().config.quoteMark, "> ");
+  keys.keys({KeyDown, KeyDown, KeyReturn}).key(KeyReturn, ShiftHeld);
+  keys.key(KeyClr).text("part.txt").keys({KeyReturn, KeyReturn, KeyEsc, KeyF10});
+  refuseLargeArrays = true;
+  run();
+  refuseLargeArrays = false;
+  EXPECT_TRUE(noticeShown(child_text::quotedInPart));
+  const std::string expected = "RE:" + sjis("#3/99　BOARD") + "\r\n> " + sjis("★タイトル  PCS10003   96/01/15") +
+                               "\r\n> huge\r\n> before\r\n\r\n..\r\n";
+  EXPECT_EQ(read("part.txt"), expected);
+  EXPECT_EQ(read("copy"), expected);
+}
+
 // responseDir holds the Shift JIS typed on the settings screen; the
 // directory of that name on the host is proposed (a relative one from the
 // log's directory, the current one), its files listed, and an old
@@ -325,3 +352,12 @@ TEST_F(ChildKeysTest, F8DecodesTheIshFileOfTheMessageShown) {
 
 }  // namespace
 }  // namespace kiro::test
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  if (kiro::test::refuseLargeArrays && n >= (std::size_t{1} << 20)) return nullptr;
+  try {
+    return ::operator new[](n);
+  } catch (...) {
+    return nullptr;
+  }
+}
