@@ -1,8 +1,10 @@
 // gen_log [-d TITLES_PER_MB] SEED SIZE OUT [EXPECT]
 //
-// Writes a realistic PC-VAN capture log of about SIZE bytes (a plain number,
-// or with a K, M or G suffix) to OUT, deterministic for SEED; with EXPECT,
-// also the expected title list (see log_generator.h). -d sets the density in
+// Writes a realistic PC-VAN capture log of at most SIZE bytes (a plain
+// number, or with a K, M or G suffix) to OUT, deterministic for SEED: the
+// whole sessions that fit, or for a SIZE smaller than one session the lines
+// of the first that fit. With EXPECT, also the expected title list (see
+// log_generator.h). -d sets the density in
 // titles per 10^6 bytes (default 2800, as real logs; 0 for the lengths as
 // drawn).
 

@@ -21,7 +21,6 @@
 // which gives about 1,200 titles per megabyte.
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,8 +106,28 @@ class Generator {
     buildVocabulary();
   }
 
+  // Writes whole sessions while they fit in `size` bytes; when not even the
+  // first one fits, the lines of it that do. The sessions are the same for
+  // a seed whatever the size, so a smaller size gives the start of a larger
+  // one's log.
   void run() {
-    while (written_ < size_) session();
+    for (;;) {
+      const std::size_t sessionStart = buf_.size();
+      const std::size_t expectStart = expectBuf_.size();
+      entries_.clear();
+      session();
+      if (written_ + buf_.size() <= size_) {
+        if (buf_.size() > (1u << 20)) flush();
+        continue;
+      }
+      if (written_ + sessionStart == 0) {
+        cutFirstSession();
+      } else {
+        buf_.resize(sessionStart);
+        expectBuf_.resize(expectStart);
+      }
+      break;
+    }
     flush();
   }
 
@@ -118,7 +137,6 @@ class Generator {
     buf_.append(s);
     buf_.append("\r\n");
     ++lines_;
-    if (buf_.size() > (1u << 20)) flush();
   }
   std::uint32_t nextLine() const { return lines_ + 1; }
   void flush() {
@@ -126,15 +144,36 @@ class Generator {
       std::perror("gen_log: write");
       std::exit(1);
     }
+    if (expect_ && !expectBuf_.empty() &&
+        std::fwrite(expectBuf_.data(), 1, expectBuf_.size(), expect_) != expectBuf_.size()) {
+      std::perror("gen_log: write");
+      std::exit(1);
+    }
     written_ += buf_.size();
     buf_.clear();
+    expectBuf_.clear();
+  }
+  // The first session cut at the last line end within `size`. An entry
+  // stays when its header line and every line written before it was made
+  // (those its display line comes from) stand before the cut.
+  void cutFirstSession() {
+    std::size_t cut = 0;
+    if (size_ > 0) {
+      const std::size_t lf = buf_.rfind('\n', static_cast<std::size_t>(size_) - 1);
+      cut = lf == std::string::npos ? 0 : lf + 1;
+    }
+    buf_.resize(cut);
+    const auto lines = static_cast<std::uint32_t>(std::count(buf_.begin(), buf_.end(), '\n'));
+    std::size_t keep = 0;
+    for (const Entry& e : entries_)
+      if (e.logBytes <= cut && e.lineNumber <= lines) keep = e.expectBytes;
+    expectBuf_.resize(keep);
   }
   void expect(std::uint32_t lineNumber, const std::string& titleLine) {
     ++titles_;
     if (!expect_) return;
-    std::fprintf(expect_, "%" PRIu32 ":", lineNumber);
-    std::fwrite(titleLine.data(), 1, titleLine.size(), expect_);
-    std::fputs("\r\n", expect_);
+    expectBuf_.append(std::to_string(lineNumber)).append(":").append(titleLine).append("\r\n");
+    entries_.push_back(Entry{buf_.size(), lineNumber, expectBuf_.size()});
   }
   // Texts written over and over are converted once.
   const std::string& S(const char* utf8) {
@@ -607,7 +646,16 @@ class Generator {
   unsigned density_;
   std::uint32_t titles_ = 0;  // entries of the title list so far
   std::uint32_t scale_ = 1024;
-  std::string buf_;
+  std::string buf_;         // the lines not yet written: whole sessions and the one being made
+  std::string expectBuf_;   // their expect lines
+  // Where the log and the expect lines stood after each entry of the
+  // session being made.
+  struct Entry {
+    std::size_t logBytes;
+    std::uint32_t lineNumber;
+    std::size_t expectBytes;
+  };
+  std::vector<Entry> entries_;
   std::uint64_t written_ = 0;
   std::uint32_t lines_ = 0;
   int year_ = 1990, month_ = 1, day_ = 1, hour_ = 20, minute_ = 0;

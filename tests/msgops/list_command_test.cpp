@@ -320,23 +320,60 @@ TEST(ListCommand, GeneratedLogsListEveryHeader) {
   }
 }
 
+// A size smaller than one session cuts the first one at a line end; its
+// expected list then holds just the headers whose lines stand in the log.
+TEST(ListCommand, ALogCutInsideItsFirstSessionListsTheHeadersItHolds) {
+  for (std::uint64_t seed : {2u, 3u}) {
+    for (std::uint64_t size : {1000u, 3000u}) {
+      SCOPED_TRACE(std::to_string(seed) + " " + std::to_string(size));
+      TempDir dir;
+      std::string log = dir.file("gen.log"), exp = dir.file("gen.exp");
+      std::FILE* out = std::fopen(log.c_str(), "wb");
+      std::FILE* expect = std::fopen(exp.c_str(), "wb");
+      ASSERT_TRUE(out && expect);
+      kirotools::Generator(seed, size, out, expect).run();
+      std::fclose(out);
+      std::fclose(expect);
+      ListRun r = runArgs({"--list", "--tag", log});
+      ASSERT_EQ(r.code, 0) << r.err;
+      std::vector<std::string> want;
+      for (const std::string& l : splitLines(TempDir::read(exp))) want.push_back(log + " " + l);
+      EXPECT_FALSE(want.empty());
+      EXPECT_EQ(splitLines(r.out), want);
+    }
+  }
+}
+
 // Benchmarks and the tests above rely on the generator giving the same log
-// for a seed, of about the size asked for, in CR LF lines.
-TEST(ListCommand, GeneratorIsDeterministicForASeed) {
+// for a seed, in CR LF lines, of at most the size asked for: the whole
+// sessions that fit, or the start of the first one when not even it does.
+// A smaller size gives the start of a larger one's log.
+TEST(ListCommand, GeneratorIsDeterministicForASeedAndKeepsToTheSize) {
   TempDir dir;
-  auto generate = [&](std::uint64_t seed) {
-    std::string path = dir.file("g" + std::to_string(seed));
+  auto generate = [&](std::uint64_t seed, std::uint64_t size) {
+    std::string path = dir.file("g" + std::to_string(seed) + "-" + std::to_string(size));
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    kirotools::Generator(seed, 300000, out, nullptr).run();
+    kirotools::Generator(seed, size, out, nullptr).run();
     std::fclose(out);
     return TempDir::read(path);
   };
-  std::string a = generate(5), b = generate(5), c = generate(6);
+  std::string a = generate(5, 300000), b = generate(5, 300000), c = generate(6, 300000);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
-  EXPECT_GE(a.size(), 300000u);
-  EXPECT_LT(a.size(), 300000u + (2u << 20));  // the last session runs to its end
+  EXPECT_LE(a.size(), 300000u);
+  EXPECT_GT(a.size(), 200000u);
+  EXPECT_TRUE(a.ends_with("NO CARRIER\r\n\r\n"));
   for (std::size_t i = a.find('\n'); i != std::string::npos; i = a.find('\n', i + 1)) ASSERT_EQ(a[i - 1], '\r') << i;
+  for (std::uint64_t size : {0u, 1000u, 5000u}) {
+    SCOPED_TRACE(size);
+    const std::string small = generate(5, size);
+    EXPECT_LE(small.size(), size);
+    EXPECT_EQ(small, a.substr(0, small.size()));
+    if (size > 0) {
+      EXPECT_GT(small.size(), size / 2);
+      EXPECT_TRUE(small.ends_with("\r\n"));
+    }
+  }
 }
 
 // Damaged logs (bytes overwritten with line ends, 0x1A, lone lead bytes,
