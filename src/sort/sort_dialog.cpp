@@ -10,7 +10,6 @@
 #include "sort/sort_texts.h"
 #include "sort/title_sort.h"
 #include "ui/message_box.h"
-#include "ui/progress_window.h"
 #include "ui/window_place.h"
 
 namespace kiro {
@@ -169,13 +168,5 @@ SortDialogResult sortDialog(TitleStore& store) {
 }
 
 SortDialogResult sortDialog() { return sortDialog(titleStore()); }
-
-bool releaseSortOrder(TitleStore& store) {
-  ProgressWindow searching(widgetStyle(), 31, 48, 34, sort_text::textSearching);
-  if (!searching) return false;
-  bool back = static_cast<bool>(restoreOrder(store, 0));
-  if (back) sortOrder() = SortOrderLog;
-  return back;
-}
 
 }  // namespace kiro

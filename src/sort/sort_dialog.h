@@ -28,10 +28,4 @@ struct ChosenItem {
 // accept (the mark redrawn steady), ESC cancels, other keys are ignored.
 ChosenItem chooseItem(std::uint8_t column, std::uint8_t firstRow, std::uint8_t count, std::uint8_t currentRow);
 
-// The Normal key of the title list while no narrowing is in force: the
-// searching notice, the store put back into log order and sortOrder() set
-// to SortOrderLog. False when the notice window could not be opened or the
-// merge failed (the order is then left as the sort made it).
-bool releaseSortOrder(TitleStore& store);
-
 }  // namespace kiro

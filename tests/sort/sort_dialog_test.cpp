@@ -208,15 +208,5 @@ TEST_F(SortDialogTest, NoWindowGivesTheMemoryNotice) {
   EXPECT_EQ(display.beepCount(), 1);
 }
 
-TEST_F(SortDialogTest, NormalPutsTheLogOrderBack) {
-  fill(store, 2 * TitleStore::recordsPerBlock, {"94/03/05  ", "95/01/01  ", "93/12/31  "});
-  ASSERT_TRUE(sortRecords(store, store.recordCount(), titleSortKey(0, SortDirection::Descending)));
-  sortOrder() = SortOrderDescending;
-  EXPECT_TRUE(releaseSortOrder(store));
-  EXPECT_EQ(sortOrder(), SortOrderLog);
-  std::vector<std::uint32_t> got = serials(store);
-  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
-}
-
 }  // namespace
 }  // namespace kiro
