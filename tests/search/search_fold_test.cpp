@@ -49,7 +49,8 @@ TEST(FoldForSearch, Cases) {
        sjis("陰") + pair(0x8A61) + "A"},
       {"a lone lead byte at the end is dropped", "A\x89", "A"},
       {"PC-98 two-byte ASCII forms", pair(0x8540) + pair(0x8581) + pair(0x859E), "!A~"},
-      // Table C from 85CEh to 85DDh, one place further in the Part's list.
+      // Table C from 85CEh to 85DDh: each code folds to its own katakana, not
+      // to the one after it, as a table with 85CDh twice would give.
       {"PC-98 two-byte katakana, corrected run", pair(0x85CD) + pair(0x85CE) + pair(0x85DD), "\xCF\xD0\xDF"},
       {"PC-98 codes past 85DDh as listed", pair(0x85DE) + pair(0x85F3) + pair(0x85FB), "\xB4\xCB\xDE\xCA\xDF"},
       {"lead bytes 86h and 87h only in table C", pair(0x8740) + pair(0x8641), pair(0x8740) + pair(0x8641)},
