@@ -10,7 +10,6 @@
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
 #include "ui/help_window.h"
-#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -59,9 +58,9 @@ constexpr const char* helpLines[] = {config_text::helpMove, config_text::helpEsc
 // The confirm window, moved up on short screens. Where moving it up would
 // hide the last fields (20 to 22 rows), the question stands without a frame
 // on the free row 3 above the fields.
-constexpr int confirmTop = 20, confirmBottom = 22;
-constexpr int unframedQuestionRow = 3;
-constexpr int questionCells = 44;
+constexpr HintPlace questionPlace{.top = 20, .bottom = 22, .left = 17, .right = 62,
+                                  .lastFieldRow = screenRowOf(rowCount - 1), .unframedRow = 3, .column = 19,
+                                  .cells = 44, .lines = 1};
 
 class ConfigForm {
  public:
@@ -139,21 +138,15 @@ class ConfigForm {
 
   // The question in a window of its own; true when the record was taken.
   bool confirm() {
-    TextScreen& s = textScreen();
     const Settings& st = settings();
-    const bool framed = windowClearsRows(confirmTop, confirmBottom, screenRowOf(rowCount - 1));
-    const int row = framed ? 21 + windowRowShift(confirmTop, confirmBottom) : unframedQuestionRow;
+    FormHint question(questionPlace);
     beepUnlessOff();
-    WindowSave w;
-    if (framed) {
-      w = s.openWindow(WindowRect{17, static_cast<std::uint8_t>(row - 1), 62, static_cast<std::uint8_t>(row + 1),
-                                  st.accentAttr});
-    }
-    s.putText(row, 19, st.textAttr, config_text::confirmQuestion);
+    question.open();
+    textScreen().putText(question.row(), 19, st.textAttr, config_text::confirmQuestion);
     blankKeyRow();
-    const bool yes = askYesNo(row, 59, st.textAttr);
-    s.closeWindow(w);
-    if (!framed) s.clearCells(row, 19, questionCells, AttrWhite);
+    const bool yes = askYesNo(question.row(), 59, st.textAttr);
+    question.close();
+    if (!question.framed()) question.clear();
     if (!yes) return false;
     settings().config = work_;
     tidyConfigAfterEdit(settings().config);
@@ -166,10 +159,6 @@ class ConfigForm {
 
 }  // namespace
 
-void configFileScreen() {
-  FormScreen form(config_text::configTitle);
-  if (!form) return;
-  ConfigForm().run();
-}
+void configFileScreen() { runFullScreenForm<ConfigForm>(config_text::configTitle); }
 
 }  // namespace kiro

@@ -4,6 +4,7 @@
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
 #include "ui/message_box.h"
+#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -42,6 +43,22 @@ FormScreen::FormScreen(const char* title) {
 
 FormScreen::~FormScreen() {
   if (open_) textScreen().restoreScreen();
+}
+
+FormHint::FormHint(const HintPlace& place)
+    : place_(place),
+      framed_(windowClearsRows(place.top, place.bottom, place.lastFieldRow)),
+      row_(framed_ ? place.top + 1 + windowRowShift(place.top, place.bottom) : place.unframedRow) {}
+
+void FormHint::open() {
+  if (!framed_) return;
+  window_ = textScreen().openWindow(WindowRect{static_cast<std::uint8_t>(place_.left), static_cast<std::uint8_t>(row_ - 1),
+                                               static_cast<std::uint8_t>(place_.right),
+                                               static_cast<std::uint8_t>(row_ + place_.lines), settings().accentAttr});
+}
+
+void FormHint::clear() const {
+  for (int i = 0; i < place_.lines; ++i) textScreen().clearCells(row_ + i, place_.column, place_.cells, AttrWhite);
 }
 
 void blankKeyRow() {

@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "platform/input/edit_field.h"
 #include "platform/input/key_code.h"
+#include "platform/screen/text_screen.h"
 #include "ui/key_label_row.h"
 
 // What the configuration screens and the ID-book window share: the frame
@@ -71,6 +72,50 @@ class FormScreen {
  private:
   bool open_ = false;
   PlaneSnapshot plane_;
+};
+
+// Runs `Form` (a class with a run() that edits until the form is left)
+// in a FormScreen titled `title`; nothing at all when the screen cannot be
+// saved.
+template <class Form>
+void runFullScreenForm(const char* title) {
+  FormScreen screen(title);
+  if (!screen) return;
+  Form().run();
+}
+
+// Where a form's hint or question lines stand: in a window of their own,
+// moved up on short screens, where that hides none of the form's fields;
+// else without a frame on rows the form leaves free.
+struct HintPlace {
+  int top = 0, bottom = 0;  // the window's rows, frame included, on 25 rows
+  int left = 0, right = 0;  // its columns
+  int lastFieldRow = 0;     // the lowest row of a field, never to be hidden
+  int unframedRow = 0;      // the first line's row without a frame
+  int column = 0;           // the lines' text
+  int cells = 0;
+  int lines = 2;
+};
+
+// One form's hint lines at their place; the window, where there is one,
+// opened by open() and closed by close() or when the object goes.
+class FormHint {
+ public:
+  explicit FormHint(const HintPlace& place);
+  bool framed() const { return framed_; }
+  // The first line's row; the others follow it.
+  int row() const { return row_; }
+  // Opens the window in accentAttr; nothing without a frame.
+  void open();
+  void close() { window_ = WindowSave{}; }
+  // Blanks the lines' cells in white.
+  void clear() const;
+
+ private:
+  HintPlace place_;
+  bool framed_;
+  int row_;
+  WindowSave window_;
 };
 
 // The function-key row while a field is typed with the input method on:

@@ -8,7 +8,6 @@
 #include "platform/input/keyboard.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
-#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -47,15 +46,12 @@ constexpr int screenRowOf(int i) { return 5 + 2 * i; }
 // The hint window and the confirm question, moved up on short screens.
 // Where moving it up would hide the last option rows (20 to 22 rows), its two
 // lines stand without a frame on the free rows 3 and 4 above the options.
-constexpr int hintTop = 19, hintBottom = 22;
-constexpr int unframedHintRow = 3;
+constexpr HintPlace hintPlace{.top = 19, .bottom = 22, .left = 16, .right = 63, .lastFieldRow = screenRowOf(lastRow),
+                              .unframedRow = 3, .column = 18, .cells = 44};
 
 class OptionForm {
  public:
-  OptionForm()
-      : work_(settings().config),
-        framed_(windowClearsRows(hintTop, hintBottom, screenRowOf(lastRow))),
-        hintRow_(framed_ ? 20 + windowRowShift(hintTop, hintBottom) : unframedHintRow) {}
+  OptionForm() : work_(settings().config), hint_(hintPlace) {}
 
   void run() {
     drawRows();
@@ -87,7 +83,7 @@ class OptionForm {
         if (confirm()) return;
         i = 0;
       } else if (isEscKey(k)) {
-        hint_ = WindowSave{};
+        hint_.close();
         return;
       }
     }
@@ -127,18 +123,10 @@ class OptionForm {
   void openHint() {
     TextScreen& s = textScreen();
     const Settings& st = settings();
-    if (framed_) {
-      hint_ = s.openWindow(WindowRect{16, static_cast<std::uint8_t>(hintRow_ - 1), 63,
-                                      static_cast<std::uint8_t>(hintRow_ + 2), st.accentAttr});
-    }
-    clearHintLines();
-    s.putText(hintRow_, 18, st.textAttr, config_text::optionHint);
-    s.putText(hintRow_ + 1, 18, st.textAttr, config_text::moveHint);
-  }
-
-  void clearHintLines() {
-    textScreen().clearCells(hintRow_, 18, 44, AttrWhite);
-    textScreen().clearCells(hintRow_ + 1, 18, 44, AttrWhite);
+    hint_.open();
+    hint_.clear();
+    s.putText(hint_.row(), 18, st.textAttr, config_text::optionHint);
+    s.putText(hint_.row() + 1, 18, st.textAttr, config_text::moveHint);
   }
 
   // The question in the hint window; true when the record was taken.
@@ -146,11 +134,11 @@ class OptionForm {
     TextScreen& s = textScreen();
     const Settings& st = settings();
     beepUnlessOff();
-    clearHintLines();
-    s.putText(hintRow_, 18, st.textAttr, config_text::confirmQuestion);
-    s.putText(hintRow_ + 1, 18, st.textAttr, config_text::afterRestart);
-    const bool yes = askYesNo(hintRow_, 58, st.textAttr);
-    hint_ = WindowSave{};
+    hint_.clear();
+    s.putText(hint_.row(), 18, st.textAttr, config_text::confirmQuestion);
+    s.putText(hint_.row() + 1, 18, st.textAttr, config_text::afterRestart);
+    const bool yes = askYesNo(hint_.row(), 58, st.textAttr);
+    hint_.close();
     if (!yes) {
       openHint();
       return false;
@@ -165,17 +153,11 @@ class OptionForm {
   }
 
   ConfigRecord work_;
-  bool framed_;
-  int hintRow_;
-  WindowSave hint_;
+  FormHint hint_;
 };
 
 }  // namespace
 
-void startupOptionsScreen() {
-  FormScreen form(config_text::optionTitle);
-  if (!form) return;
-  OptionForm().run();
-}
+void startupOptionsScreen() { runFullScreenForm<OptionForm>(config_text::optionTitle); }
 
 }  // namespace kiro

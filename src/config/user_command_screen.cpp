@@ -7,7 +7,6 @@
 #include "platform/input/line_editor.h"
 #include "platform/screen/graphics_plane.h"
 #include "platform/screen/text_screen.h"
-#include "ui/window_place.h"
 
 namespace kiro {
 
@@ -22,14 +21,12 @@ constexpr int commandColumn(int i) { return i < perColumn ? 8 : 45; }
 // The hint window, moved up on short screens. Where moving it up would hide
 // the last letters (20 and 21 rows), its two lines stand without a frame on
 // the rows right below the commands.
-constexpr int hintTop = 18, hintBottom = 21;
+constexpr HintPlace hintPlace{.top = 18, .bottom = 21, .left = 15, .right = 64, .lastFieldRow = rowOf(perColumn - 1),
+                              .unframedRow = rowOf(perColumn - 1) + 1, .column = 17, .cells = 45};
 
 class UserCommandForm {
  public:
-  UserCommandForm()
-      : work_(settings().config),
-        framed_(windowClearsRows(hintTop, hintBottom, rowOf(perColumn - 1))),
-        hintRow_(framed_ ? 19 + windowRowShift(hintTop, hintBottom) : rowOf(perColumn - 1) + 1) {}
+  UserCommandForm() : work_(settings().config), hint_(hintPlace) {}
 
   void run() {
     drawCommands();
@@ -77,31 +74,23 @@ class UserCommandForm {
   }
 
   void openHint() {
-    if (framed_) {
-      hint_ = textScreen().openWindow(WindowRect{15, static_cast<std::uint8_t>(hintRow_ - 1), 64,
-                                                 static_cast<std::uint8_t>(hintRow_ + 2), settings().accentAttr});
-    }
+    hint_.open();
     writeHint();
   }
 
   void writeHint() {
     TextScreen& s = textScreen();
-    clearHintLines();
-    s.putText(hintRow_, 17, settings().textAttr, config_text::userHint);
-    s.putText(hintRow_ + 1, 17, settings().textAttr, config_text::moveHint);
-  }
-
-  void clearHintLines() {
-    textScreen().clearCells(hintRow_, 17, 45, AttrWhite);
-    textScreen().clearCells(hintRow_ + 1, 17, 45, AttrWhite);
+    hint_.clear();
+    s.putText(hint_.row(), 17, settings().textAttr, config_text::userHint);
+    s.putText(hint_.row() + 1, 17, settings().textAttr, config_text::moveHint);
   }
 
   // The question in the hint window; true when the commands were taken.
   bool confirm() {
     beepUnlessOff();
-    clearHintLines();
-    textScreen().putText(hintRow_, 17, settings().textAttr, config_text::confirmQuestion);
-    if (!askYesNo(hintRow_, 57, settings().textAttr)) return false;
+    hint_.clear();
+    textScreen().putText(hint_.row(), 17, settings().textAttr, config_text::confirmQuestion);
+    if (!askYesNo(hint_.row(), 57, settings().textAttr)) return false;
     // The commands are stored with the rest of the record when the log
     // session ends.
     settings().config = work_;
@@ -109,17 +98,11 @@ class UserCommandForm {
   }
 
   ConfigRecord work_;
-  bool framed_;
-  int hintRow_;
-  WindowSave hint_;
+  FormHint hint_;
 };
 
 }  // namespace
 
-void userCommandScreen() {
-  FormScreen form(config_text::userTitle);
-  if (!form) return;
-  UserCommandForm().run();
-}
+void userCommandScreen() { runFullScreenForm<UserCommandForm>(config_text::userTitle); }
 
 }  // namespace kiro
