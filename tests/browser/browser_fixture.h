@@ -79,6 +79,24 @@ class LogFixture {
   int fd = -1;
 };
 
+// A board message of three screens: the service's counters, rules, page
+// prompts and answers between them, and its closing prompt.
+inline std::uint32_t threeScreenMessage(LogFixture& log) {
+  const std::uint32_t i = log.board(7, "long one", {"page one text", "< 1/  3>", "(more)"}, false);
+  log.line("コマンド(H,E,Q)=");
+  log.line("Y");
+  log.line("page two text");
+  log.line("< 2/  3>");
+  log.line("(more)");
+  log.line("番号またはコマンド (N,Q)");
+  log.line("Y");
+  log.line("page three text");
+  log.line("< 3/  3>");
+  log.line("(end)");
+  log.line("コマンド(H,E,Q)=");
+  return i;
+}
+
 // Settings, list state, counters and the screen as a fresh start has them,
 // with a headless display and scripted keys.
 class ScreenTest : public ::testing::Test {

@@ -20,7 +20,6 @@
 #include "msgops/child_texts.h"
 #include "msgops/exec_command.h"
 #include "platform/dos/file_io.h"
-#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/key_sequences.h"
 #include "support/scoped_env.h"
@@ -31,24 +30,6 @@ namespace {
 // While set, the nothrow array allocations of a mebibyte or more fail: the
 // line reader's memory for a line that runs past its window.
 bool refuseLargeArrays = false;
-
-// A board message of three screens: the service's counters, rules, page
-// prompts and answers between them, and its closing prompt.
-std::uint32_t threeScreenMessage(LogFixture& log) {
-  const std::uint32_t i = log.board(7, "long one", {"page one text", "< 1/  3>", "(more)"}, false);
-  log.line("コマンド(H,E,Q)=");
-  log.line("Y");
-  log.line("page two text");
-  log.line("< 2/  3>");
-  log.line("(more)");
-  log.line("番号またはコマンド (N,Q)");
-  log.line("Y");
-  log.line("page three text");
-  log.line("< 3/  3>");
-  log.line("(end)");
-  log.line("コマンド(H,E,Q)=");
-  return i;
-}
 
 TEST(CommandText, WholeMessagesAsTheLogHoldsThemAndNoticesAsCopyWritesThem) {
   LogFixture log;
@@ -117,9 +98,6 @@ class ChildKeysTest : public ScreenTest {
     log.board(1, "first", {"one '$(touch PWNED)' `touch PWNED`; touch PWNED"});
     log.board(2, "second", {"two", "<<< FILE.BIN  ish", "encoded"});
     log.open();
-    auto cwd = currentDir();
-    if (cwd) oldDir = *cwd;
-    (void)changeDir(log.dir.path());
     logPath = log.dir.write("a b'$(touch PWNED).log", log.bytes);
     logSession().logPath = logPath;
     comspecPath() = "/bin/sh";
@@ -128,8 +106,7 @@ class ChildKeysTest : public ScreenTest {
     ::mkdir(log.dir.file("bin").c_str(), 0700);
     stub("stubedit", "printf '[%s]' \"$@\" > args; for a; do last=$a; done; cat -- \"$last\" > copy\n");
     stub("ish", "cat \"$1\" > ish_text; echo decoded > FILE.BIN\n");
-    const char* path = std::getenv("PATH");
-    pathEnv.emplace("PATH", log.dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    pathEnv.emplace("PATH", pathWithFirst(log.dir.file("bin")));
     display.onPresent = [this](const HeadlessDisplay& d) {
       std::vector<std::string> rows;
       for (int r = 0; r < d.rows(); ++r) rows.push_back(d.row(r) + "|" + d.attrSpans(r));
@@ -143,13 +120,9 @@ class ChildKeysTest : public ScreenTest {
     comspecPath().clear();
     logSession().logPath.clear();
     lastDosCommand().clear();
-    (void)changeDir(oldDir);
   }
 
-  void stub(const std::string& name, const std::string& body) {
-    const std::string p = log.dir.write("bin/" + name, "#!/bin/sh\n" + body);
-    ::chmod(p.c_str(), 0755);
-  }
+  void stub(const std::string& name, const std::string& body) { log.dir.writeScript("bin/" + name, body); }
   void setUserCommand(char letter, const std::string& entry) {
     std::strncpy(settings().config.userCommands[letter - 'A'], entry.c_str(), cfg::userCommandWidth - 1);
   }
@@ -172,7 +145,8 @@ class ChildKeysTest : public ScreenTest {
   }
 
   LogFixture log;
-  std::string oldDir, logPath;
+  ScopedCurrentDir here{log.dir.path()};
+  std::string logPath;
   std::optional<ScopedEnv> pathEnv;
   std::vector<std::vector<std::string>> frames;
   std::vector<int> frameBeeps;  // the beeps so far when each frame was shown

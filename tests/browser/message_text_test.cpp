@@ -19,18 +19,7 @@ std::vector<std::string> shownLines() {
 
 TEST(MessageText, JoinsTheScreensOfALongMessageWithoutCountersPromptsOrAnswers) {
   LogFixture log;
-  const std::uint32_t i = log.board(7, "long one", {"page one text", "< 1/  3>", "(more)"}, false);
-  log.line("コマンド(H,E,Q)=");
-  log.line("Y");
-  log.line("page two text");
-  log.line("< 2/  3>");
-  log.line("(more)");
-  log.line("番号またはコマンド (N,Q)");
-  log.line("Y");
-  log.line("page three text");
-  log.line("< 3/  3>");
-  log.line("(end)");
-  log.line("コマンド(H,E,Q)=");
+  const std::uint32_t i = threeScreenMessage(log);
   log.board(8, "next", {"not shown"});
   log.open();
 

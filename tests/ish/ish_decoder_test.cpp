@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "ish/ish_texts.h"
-#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "support/scoped_env.h"
 #include "support/sjis_convert.h"
@@ -71,33 +70,26 @@ TEST(IshName, ResultTexts) {
 class IshDecode : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto cwd = currentDir();
-    ASSERT_TRUE(cwd);
-    oldDir_ = *cwd;
-    ASSERT_TRUE(changeDir(dir.path()));
+    ASSERT_TRUE(here_.entered());
     tempDir() = dir.path();
     ASSERT_TRUE(makeWorkDir());
     ::mkdir(dir.file("bin").c_str(), 0700);
     ::mkdir(dir.file("out").c_str(), 0700);
-    std::string stub = dir.write("bin/ish",
-                                 "#!/bin/sh\n"
-                                 "log=\"$STUB_LOG\"\n"
-                                 "printf '%s\\n' \"$1\" > \"$log/arg\"; pwd > \"$log/dir\"\n"
-                                 "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                                 "printf '%s\n' \"$streams\" > \"$log/streams\"\n"
-                                 "cat \"$1\" > \"$log/text\"\n"
-                                 "name=$(sed -n 's/^<<< \\([^ ]*\\).*/\\1/p' \"$1\" | head -n 1)\n"
-                                 "[ -n \"$name\" ] && [ -z \"$STUB_FAIL\" ] && echo decoded > \"$name\"\n"
-                                 "exit 0\n");
-    ::chmod(stub.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    path_.emplace("PATH", dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin"));
+    dir.writeScript("bin/ish",
+                    "log=\"$STUB_LOG\"\n"
+                    "printf '%s\\n' \"$1\" > \"$log/arg\"; pwd > \"$log/dir\"\n"
+                    "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                    "printf '%s\n' \"$streams\" > \"$log/streams\"\n"
+                    "cat \"$1\" > \"$log/text\"\n"
+                    "name=$(sed -n 's/^<<< \\([^ ]*\\).*/\\1/p' \"$1\" | head -n 1)\n"
+                    "[ -n \"$name\" ] && [ -z \"$STUB_FAIL\" ] && echo decoded > \"$name\"\n"
+                    "exit 0\n");
+    path_.emplace("PATH", test::pathWithFirst(dir.file("bin")));
     log_.emplace("STUB_LOG", dir.path());
   }
   void TearDown() override {
     removeWorkDir();
     tempDir().clear();
-    (void)changeDir(oldDir_);
   }
 
   IshResult decode(std::vector<std::string_view> lines, const std::string& ishDir, bool complete = true) {
@@ -108,7 +100,7 @@ class IshDecode : public ::testing::Test {
   std::string read(const std::string& name) const { return test::TempDir::read(dir.file(name)); }
 
   test::TempDir dir;
-  std::string oldDir_;
+  test::ScopedCurrentDir here_{dir.path()};
   std::optional<test::ScopedEnv> path_, log_;
 };
 
@@ -138,8 +130,7 @@ TEST_F(IshDecode, AnEmptySettingMeansTheCurrentDirectoryAndKiroIshNamesTheDecode
   EXPECT_EQ(read("HERE.BIN"), "decoded\n");
   EXPECT_EQ(read("dir"), dir.path() + "\n");
 
-  std::string other = dir.write("bin/other-decoder", "#!/bin/sh\necho other > NAMED.BIN\n");
-  ::chmod(other.c_str(), 0755);
+  std::string other = dir.writeScript("bin/other-decoder", "echo other > NAMED.BIN\n");
   test::ScopedEnv named("KIRO_ISH", other);
   EXPECT_EQ(decode({"<<< NAMED.BIN"}, ""), IshResult::Decoded);
   EXPECT_EQ(read("NAMED.BIN"), "other\n");

@@ -13,7 +13,6 @@
 
 #include "platform/dos/fault_plan.h"
 #include "platform/dos/file_io.h"
-#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
 #include "support/scoped_env.h"
@@ -71,24 +70,18 @@ TEST(EditorChoice, SettingThenVisualThenEditorThenVi) {
 class EditorLaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto cwd = currentDir();
-    ASSERT_TRUE(cwd);
-    oldDir_ = *cwd;
-    ASSERT_TRUE(changeDir(dir.path()));
+    ASSERT_TRUE(here_.entered());
     comspecPath() = "/bin/sh";
     setKeySource(&keys);  // no pause after the editor: the script stays empty
     ::mkdir(dir.file("bin").c_str(), 0700);
-    std::string stub = dir.write("bin/stubedit", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$STUB_OUT/args\"\n"
-                                                 "for a; do last=$a; done; cat -- \"$last\" > \"$STUB_OUT/copy\"\n");
-    ::chmod(stub.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    path_.emplace("PATH", (dir.file("bin") + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    dir.writeScript("bin/stubedit", "printf '[%s]' \"$@\" > \"$STUB_OUT/args\"\n"
+                                    "for a; do last=$a; done; cat -- \"$last\" > \"$STUB_OUT/copy\"\n");
+    path_.emplace("PATH", test::pathWithFirst(dir.file("bin")));
     stubOut_.emplace("STUB_OUT", dir.path().c_str());
   }
   void TearDown() override {
     setKeySource(nullptr);
     comspecPath().clear();
-    (void)changeDir(oldDir_);
   }
 
   // The file as the output-file dialog hands it over: open at its end.
@@ -103,8 +96,8 @@ class EditorLaunchTest : public ::testing::Test {
   }
 
   test::TempDir dir;
+  test::ScopedCurrentDir here_{dir.path()};
   ScriptedKeySource keys;
-  std::string oldDir_;
   std::optional<test::ScopedEnv> path_, stubOut_;
 };
 

@@ -274,13 +274,14 @@ TEST(ListCommand, TagPrefixNamesTheLogByItsFullPath) {
   TempDir dir;
   dir.write("a.log", TempDir::read(KIRO_SOURCE_DIR "/examples/sample.log"));
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
-  char* cwd = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  // Relative, with "." and ".." to fold away, as the session's path
-  // expansion folds them for the title list's Tag output.
-  ListRun r = runArgs({"--list", "--tag", "./sub/..//a.log"});
-  ASSERT_EQ(::chdir(cwd), 0);
-  std::free(cwd);
+  ListRun r{};
+  {
+    test::ScopedCurrentDir inDir(dir.path());
+    ASSERT_TRUE(inDir.entered());
+    // Relative, with "." and ".." to fold away, as the session's path
+    // expansion folds them for the title list's Tag output.
+    r = runArgs({"--list", "--tag", "./sub/..//a.log"});
+  }
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind(dir.path() + "/a.log ", 0), 0u) << r.out.substr(0, 80);
 }

@@ -12,7 +12,6 @@
 
 #include "config/settings.h"
 #include "platform/dos/file_io.h"
-#include "platform/dos/path_names.h"
 #include "platform/dos/system_paths.h"
 #include "platform/input/scripted_key_source.h"
 #include "support/temp_dir.h"
@@ -46,10 +45,7 @@ class FakeMessages : public CommandMessages {
 class UserCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto cwd = currentDir();
-    ASSERT_TRUE(cwd);
-    oldDir_ = *cwd;
-    ASSERT_TRUE(changeDir(dir.path()));
+    ASSERT_TRUE(here_.entered());
     tempDir() = dir.path() + "/";
     ASSERT_TRUE(makeWorkDir());
     comspecPath() = "/bin/sh";
@@ -63,7 +59,6 @@ class UserCommand : public ::testing::Test {
     removeWorkDir();
     tempDir().clear();
     comspecPath().clear();
-    (void)changeDir(oldDir_);
   }
 
   // The names left in the private work directory.
@@ -80,7 +75,7 @@ class UserCommand : public ::testing::Test {
   std::string out(const std::string& name = "out") const { return test::TempDir::read(dir.file(name)); }
 
   test::TempDir dir;
-  std::string oldDir_;
+  test::ScopedCurrentDir here_{dir.path()};
   ScriptedKeySource keys;
   FakeMessages messages;
   UserCommandContext context;

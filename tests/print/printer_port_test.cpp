@@ -44,10 +44,7 @@ PrinterTarget path(const std::string& p) { return {PrinterTarget::Kind::Path, p}
 // Short waits, so the tests of a stuck printer end quickly.
 constexpr PrinterWaits quick{200, 300};
 
-void makeExecutable(const test::TempDir& dir, const std::string& name) {
-  std::string p = dir.write(name, "#!/bin/sh\ncat >/dev/null\n");
-  ::chmod(p.c_str(), 0755);
-}
+void makeExecutable(const test::TempDir& dir, const std::string& name) { dir.writeScript(name, "cat >/dev/null\n"); }
 
 TEST(PrinterTarget, KiroPrinterNamesAPathOrACommand) {
   EXPECT_EQ(parsePrinterTarget("|lpr -P office"), command("lpr -P office"));

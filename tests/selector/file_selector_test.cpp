@@ -205,8 +205,8 @@ TEST_F(FileSelectorTest, AfterABadDirectoryEscGoesBackToTheLastReadableOne) {
        }},
       {"a bad start: the current directory", "/no/such/dir/*", [&](ScriptedKeySource& k) { k.key(KeyEsc); }},
   };
-  char* cwd = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  test::ScopedCurrentDir inDir(dir.path());
+  ASSERT_TRUE(inDir.entered());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedKeySource k;
@@ -220,8 +220,6 @@ TEST_F(FileSelectorTest, AfterABadDirectoryEscGoesBackToTheLastReadableOne) {
     EXPECT_EQ(k.remaining(), 0u);
     EXPECT_TRUE(shownAnywhere("<< ディレクトリの指定に誤りがあります >>"));
   }
-  ASSERT_EQ(::chdir(cwd), 0);
-  std::free(cwd);
 }
 
 // On 20 rows the window moves up to end above the function-key row, with

@@ -145,19 +145,16 @@ TEST(CommandLine, UsageTextShowsDashOptionsTheLongOnesTheEnvironmentAndTheExitCo
 class ExpandPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto cwd = currentDir();
-    ASSERT_TRUE(cwd);
-    saved = *cwd;
-    ASSERT_TRUE(changeDir(dir.path()));
+    ASSERT_TRUE(inDir.entered());
     auto here = currentDir();
     ASSERT_TRUE(here);
     base = *here;  // the real path, with its trailing '/'
     dir.write("a.log", "x");
     ::mkdir(dir.file("sub").c_str(), 0700);
   }
-  void TearDown() override { (void)changeDir(saved); }
   test::TempDir dir;
-  std::string saved, base;
+  test::ScopedCurrentDir inDir{dir.path()};
+  std::string base;
 };
 
 TEST_F(ExpandPath, GivesAFullPathOrADirectoryPattern) {

@@ -29,4 +29,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// PATH with `dir` before the directories it holds now (/usr/bin and /bin
+// when it is not set), for a ScopedEnv that puts stub programs first.
+inline std::string pathWithFirst(const std::string& dir) {
+  const char* path = ::getenv("PATH");
+  return dir + ":" + (path ? path : "/usr/bin:/bin");
+}
+
 }  // namespace kiro::test

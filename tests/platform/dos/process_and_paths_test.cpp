@@ -79,8 +79,7 @@ TEST(SystemPaths, TempDirectoryTakesTmpThenTempThenTmpdir) {
 
 TEST(SystemPaths, CommandInterpreterMustBeAnExecutableFile) {
   test::TempDir dir;
-  std::string script = dir.write("myshell", "#!/bin/sh\n");
-  ::chmod(script.c_str(), 0700);
+  std::string script = dir.writeScript("myshell", "");
   std::string plain = dir.write("plain", "");
   struct Case {
     const char* comspec;
@@ -184,9 +183,8 @@ TEST(ChildProcess, RunsTheInterpreterWithTheHooksAround) {
 
 TEST(ChildProcess, RunsAProgramQuietlyInItsDirectory) {
   test::TempDir dir;
-  std::string tool = dir.write("tool", "#!/bin/sh\npwd > where; printf %s \"$1\" > arg; echo out; echo err >&2; "
-                                       "cat > stdin; exit 4\n");
-  ::chmod(tool.c_str(), 0755);
+  std::string tool = dir.writeScript("tool", "pwd > where; printf %s \"$1\" > arg; echo out; echo err >&2; "
+                                             "cat > stdin; exit 4\n");
   ::mkdir(dir.file("out").c_str(), 0700);
   auto r = runProgramQuietly(tool, {"a b;$(x)"}, dir.file("out"));
   ASSERT_TRUE(r);
