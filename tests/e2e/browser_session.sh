@@ -13,16 +13,12 @@ source "$(dirname "$0")/tmux_session.sh"
 start_kiro
 
 # The list: header, titles, labels.
-wait_for 'Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
+wait_for "$list_labels"
 wait_for '^ \[ sample\.log \] +\[ Normal \] +1/ +[0-9]+ Titles'
 wait_for '^  ＰＣ９８   1225 ＥＭＳメモリの設定について'
 
 # Open the second title, page to the end of the message.
-key Down
-wait_for '\] +2/ +[0-9]+ Titles'
-key Enter
-wait_for '^  #1225/1230'
-wait_for 'ID +Ish +Print +Quit'
+open_second_title
 for _ in 1 2 3 4 5 6 7 8; do
   if screen | grep -q -- '----- \[ End Of Message \] -----'; then break; fi
   before=$(screen)
@@ -47,13 +43,7 @@ key y
 wait_for '^ DＰＣ９８   1226'
 
 # Quit, and let the log be rewritten.
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_for 'ログファイルを修正します'
-key y
-
-wait_exit_ok
+quit_kiro rewrite
 
 # The two deleted messages are gone from the log, everything else is there.
 text=$(iconv -f CP932 -t UTF-8 "$work/sample.log")

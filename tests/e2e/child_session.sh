@@ -13,18 +13,12 @@ command -v iconv >/dev/null || exit 77
 sock_name=kiro-child-e2e
 source "$(dirname "$0")/tmux_session.sh"
 
-list_labels='Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
-
 # A first run makes KIRO.CFG; user command A (offset 278) is then set to
 # write the message shown to a file.
 start_kiro
 wait_for "$list_labels"
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_exit_ok
-tmux -L "$sock" kill-session -t kiro
-rm -f "$work/exit"
+quit_kiro
+end_session
 printf 'cat $C > c.txt' | dd of="$work/home/KIRO.CFG" bs=1 seek=278 conv=notrunc status=none
 
 # The editor is a stub that shows its argument and reads a line.
@@ -50,9 +44,6 @@ wait_new_pause() {
   while (($(pauses) <= before)) && ((SECONDS < deadline)); do sleep 0.1; done
   (($(pauses) > before)) || fail "no new pause"
 }
-# The screen without the header row, whose clock goes on.
-text_rows() { screen | sed 3d; }
-
 wait_for "$list_labels"
 list=$(text_rows)
 
@@ -111,16 +102,12 @@ wait_for "$list_labels"
 [[ "$(text_rows)" == "$list" ]] || fail "the list did not come back after the shell"
 
 # The viewer: Alt+A writes the message shown; the viewer comes back.
-key Down
-wait_for '\] +2/ +[0-9]+ Titles'
-key Enter
-wait_for '^  #1225/1230'
-wait_for 'ID +Ish +Print +Quit'
+open_second_title
 viewer=$(text_rows)
 key M-a
 wait_new_pause "$before"
 key x
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$viewer_labels"
 [[ "$(text_rows)" == "$viewer" ]] || fail "the viewer did not come back as it was"
 iconv -f CP932 -t UTF-8 "$work/c.txt" | head -n 1 | grep -q '^#1225/1230' || fail "\$C did not hold the message"
 
@@ -134,7 +121,7 @@ key Enter
 wait_for "^EDITING $work/reply.txt\$"
 key -l 'typed in the editor'
 key Enter
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$viewer_labels"
 [[ "$(text_rows)" == "$viewer" ]] || fail "the viewer did not come back after the editor"
 [[ "$(cat "$work/edited.txt")" == 'typed in the editor' ]] || fail "the editor did not read its line"
 iconv -f CP932 -t UTF-8 "$work/reply.txt" | head -n 1 | grep -q '^RE:#1225/1230' || fail "no RE: line"
@@ -146,11 +133,8 @@ sleep 0.5
 key C-c
 wait_for 'ish ファイルの解凍に失敗しました'
 key x
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$viewer_labels"
 [[ ! -s "$work/exit" ]] || fail "kiro ended"
 
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_exit_ok
+quit_kiro
 echo "ok"

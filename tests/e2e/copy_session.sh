@@ -14,7 +14,7 @@ source "$(dirname "$0")/tmux_session.sh"
 
 "$kiro" --list --tag "$work/sample.log" >"$work/all.tags" || fail "kiro --list --tag"
 start_kiro
-wait_for 'Filer +Exec +Copy +Cut'
+wait_for "$list_labels"
 
 # Copy the notice: the dialog opens on the log's directory; End (CLR)
 # empties the line and a relative name is taken there.
@@ -48,12 +48,7 @@ wait_for 'タイトル出力は正常に終了しました'
 key Space
 wait_for -n 'タイトル出力は正常に終了しました'
 
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_for 'ログファイルを修正します'
-key y
-wait_exit_ok
+quit_kiro rewrite
 
 notice=$(iconv -f CP932 -t UTF-8 "$work/notice.txt")
 cut=$(iconv -f CP932 -t UTF-8 "$work/cut.txt")

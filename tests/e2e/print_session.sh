@@ -15,17 +15,11 @@ sock_name=kiro-print-e2e
 source "$(dirname "$0")/tmux_session.sh"
 
 printer="$work/printer/out.prn"
-# The screen without the header row, whose clock goes on.
-text_rows() { screen | sed 3d; }
 
 start_kiro "KIRO_PRINTER=$printer"
 
-wait_for 'Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
-key Down
-wait_for '\] +2/ +[0-9]+ Titles'
-key Enter
-wait_for '^  #1225/1230'
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$list_labels"
+open_second_title
 viewer=$(text_rows)
 
 # No printer yet: the notice, ESC, and the viewer is back and pages on.
@@ -63,10 +57,7 @@ key y
 wait_for -n '機    種'
 [[ -s "$printer" ]] || fail "nothing was printed"
 
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_exit_ok
+quit_kiro
 
 # The settings chosen reached KIRO.CFG (bytes 271 to 277), and the printer
 # got the job of title 2 with them, byte for byte.

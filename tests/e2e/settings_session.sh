@@ -18,7 +18,7 @@ book="$work/home/KIRO.ID"
 field() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | tr -d '\0'; }
 
 start_kiro
-wait_for 'Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
+wait_for "$list_labels"
 
 key S-F2
 wait_for '^ KIRO.CFG 設定'
@@ -48,7 +48,7 @@ key y
 wait_for -n 'ユーザ・コマンド定義'
 
 key Down Enter
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$viewer_labels"
 key F7
 wait_for 'PC-VAN ID : KTA20311'
 key -l hakase
@@ -58,10 +58,7 @@ key y
 wait_for 'PC-VAN ID : +│'  # the form is empty again
 key Escape
 wait_for -n 'Ｉ  Ｄ  管  理'
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_exit_ok
+quit_kiro
 
 [[ "$(field "$cfg" 0 21)" == hakase ]] || fail "handle: $(field "$cfg" 0 21)"
 [[ "$(field "$cfg" 21 9)" == PCS123AB ]] || fail "ID: $(field "$cfg" 21 9)"
@@ -73,23 +70,19 @@ wait_exit_ok
 [[ "$(field "$book" 226 9)" == KTA20311 && "$(field "$book" 235 31)" == hakase ]] || fail "ID book entry"
 
 # A second start shows them again.
-rm -f "$work/exit"
-tmux -L "$sock" kill-session -t kiro
+end_session
 start_kiro
-wait_for 'Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
+wait_for "$list_labels"
 key S-F2
 wait_for 'ＰＣ－ＶＡＮハンドル  hakase'
 wait_for 'ＰＣ－ＶＡＮ  Ｉ  Ｄ  PCS123AB'
 key Escape
 wait_for -n 'KIRO.CFG 設定'
 key Down Enter
-wait_for 'ID +Ish +Print +Quit'
+wait_for "$viewer_labels"
 key F7
 wait_for 'Handle  1 : hakase'
 key Escape
 wait_for -n 'Ｉ  Ｄ  管  理'
-key F10
-wait_for 'ＫＩＲＯを終了します'
-key y
-wait_exit_ok
+quit_kiro
 echo "ok"

@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts: a work directory with a copy of the
 # sample log and a KIRO home, a private tmux server, and the helpers that
-# drive the program in it and read its pane. Needs $sample and a name for
-# the server in $sock_name; sets $work and $sock.
+# drive the program in it and read its pane, with the steps the scripts
+# share. Needs $sample and a name for the server in $sock_name; sets $work
+# and $sock.
 command -v tmux >/dev/null || exit 77
 
 work=$(mktemp -d)
@@ -65,4 +66,40 @@ wait_exit_ok() {
   while [[ ! -s "$work/exit" ]] && ((SECONDS < deadline)); do sleep 0.1; done
   [[ -s "$work/exit" ]] || fail "kiro did not end"
   [[ "$(cat "$work/exit")" == 0 ]] || fail "exit code $(cat "$work/exit")"
+}
+
+# The function-key labels of the title list and of the viewer.
+list_labels='Filer +Exec +Copy +Cut +Delete +Grep +Sort +Mode +Normal +Quit'
+viewer_labels='ID +Ish +Print +Quit'
+
+# The screen without the header row, whose clock goes on.
+text_rows() { screen | sed 3d; }
+
+# From the list's first title: opens the second one (message 1225 of the
+# sample) in the viewer.
+open_second_title() {
+  key Down
+  wait_for '\] +2/ +[0-9]+ Titles'
+  key Enter
+  wait_for '^  #1225/1230'
+  wait_for "$viewer_labels"
+}
+
+# Quits (F10 in the list or the viewer) with Y, and with `rewrite` answers
+# Y to the rewrite question too; then waits for the exit code 0.
+quit_kiro() {
+  key F10
+  wait_for 'ＫＩＲＯを終了します'
+  key y
+  if [[ ${1:-} == rewrite ]]; then
+    wait_for 'ログファイルを修正します'
+    key y
+  fi
+  wait_exit_ok
+}
+
+# After kiro has ended: the pane and the exit file go, for a start_kiro again.
+end_session() {
+  tmux -L "$sock" kill-session -t kiro
+  rm -f "$work/exit"
 }
