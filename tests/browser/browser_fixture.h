@@ -97,6 +97,19 @@ inline std::uint32_t threeScreenMessage(LogFixture& log) {
   return i;
 }
 
+// A log-in notice whose text the service split with a return prompt: the
+// viewer joins "part one " and "continued" into one line.
+inline std::uint32_t twoPartNotice(LogFixture& log) {
+  log.line("＊プロファイルを修正しますか");
+  const std::uint32_t i = log.record(LineKind::Notice, "お知らせ");
+  log.line("part one ");
+  log.line("リターンキーを押して下さい");
+  log.line("");
+  log.line("continued");
+  log.line("お知らせを表示しますか (Y/N)");
+  return i;
+}
+
 // Settings, list state, counters and the screen as a fresh start has them,
 // with a headless display and scripted keys.
 class ScreenTest : public ::testing::Test {

@@ -42,13 +42,7 @@ TEST(CommandText, WholeMessagesAsTheLogHoldsThemAndNoticesAsCopyWritesThem) {
   log.line("0002. second");
   log.line("番号またはコマンド (N,Q)");
   log.line("Q");
-  log.line("＊プロファイルを修正しますか");
-  const std::uint32_t notice = log.record(LineKind::Notice, "お知らせ");
-  log.line("part one ");
-  log.line("リターンキーを押して下さい");
-  log.line("");
-  log.line("continued");
-  log.line("お知らせを表示しますか (Y/N)");
+  const std::uint32_t notice = twoPartNotice(log);
   log.open();
 
   auto crlf = [](std::vector<std::string> lines) {

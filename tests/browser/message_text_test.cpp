@@ -207,13 +207,7 @@ TEST(MessageText, DisplayLinesWithoutALimit) {
   std::vector<std::string> body;
   for (int k = 0; k < 600; ++k) body.push_back("line " + std::to_string(k) + std::string(80, 'x'));
   const std::uint32_t big = log.board(1, "big", body);
-  log.line("＊プロファイルを修正しますか");
-  const std::uint32_t notice = log.record(LineKind::Notice, "お知らせ");
-  log.line("part one ");
-  log.line("リターンキーを押して下さい");
-  log.line("");
-  log.line("continued");
-  log.line("お知らせを表示しますか (Y/N)");
+  const std::uint32_t notice = twoPartNotice(log);
   log.open();
 
   readMessage(log.reader, log.store.recordAt(big));

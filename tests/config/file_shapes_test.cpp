@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept_files_fixture.h"
 #include "config/id_book.h"
 #include "config/settings.h"
 #include "platform/dos/critical_error.h"
@@ -36,20 +37,7 @@ const KeptFileCase keptFiles[] = {
     {"KIRO.ID", openIdBook, idBookProblem, closeIdBook},
 };
 
-class FileShapes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resetSettings();
-    clearCriticalError();
-  }
-  void TearDown() override {
-    clearFaultPlan();
-    resetSettings();
-    closeIdBook();
-    programDir().clear();
-  }
-  test::TempDir dir;
-};
+using FileShapes = test::KeptFilesTest;
 
 TEST_F(FileShapes, EachBadShapeNamesTheFileAndTheReason) {
   struct Shape {

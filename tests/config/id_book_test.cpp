@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kept_files_fixture.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/fault_plan.h"
 #include "platform/dos/system_paths.h"
@@ -33,17 +34,12 @@ std::string storedEntry(const std::string& id, const std::string& handle1, const
   return b;
 }
 
-class IdBook : public ::testing::Test {
+class IdBook : public test::KeptFilesTest {
  protected:
   void SetUp() override {
-    clearCriticalError();
+    KeptFilesTest::SetUp();
     programDir() = dir.path() + "/";
     path = dir.file("KIRO.ID");
-  }
-  void TearDown() override {
-    clearFaultPlan();
-    closeIdBook();
-    programDir().clear();
   }
   std::string book() const { return test::TempDir::read(path); }
   // Looks `id` up, fills the form's first handle and saves it.
@@ -54,7 +50,6 @@ class IdBook : public ::testing::Test {
     std::strcpy(edit.handle1, handle.c_str());
     return saveIdEntry(*found, edit);
   }
-  test::TempDir dir;
   std::string path;
 };
 

@@ -9,17 +9,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kept_files_fixture.h"
 #include "config/id_book.h"
 #include "platform/input/scripted_key_source.h"
 #include "platform/screen/headless_display.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/fault_plan.h"
 #include "platform/dos/system_paths.h"
+#include "support/scoped_env.h"
 #include "support/sjis_convert.h"
 #include "support/temp_dir.h"
 
@@ -52,21 +55,13 @@ std::vector<std::string> entriesOf(const std::string& path) {
   return names;
 }
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public test::KeptFilesTest {
  protected:
   void SetUp() override {
-    resetSettings();
-    clearCriticalError();
+    KeptFilesTest::SetUp();
     programDir() = dir.path() + "/";
     cfgPath = dir.file("KIRO.CFG");
   }
-  void TearDown() override {
-    clearFaultPlan();
-    resetSettings();
-    closeIdBook();
-    programDir().clear();
-  }
-  test::TempDir dir;
   std::string cfgPath;
 };
 
@@ -372,23 +367,12 @@ std::string freshRecordFromLayout() {
   return b;
 }
 
-class FirstStart : public ::testing::Test {
+class FirstStart : public test::KeptFilesTest {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("KIRO_HOME");
-    hadHome = old != nullptr;
-    if (old) savedHome = old;
     home = dir.path() + "/new/kiro";
-    ::setenv("KIRO_HOME", home.c_str(), 1);
-    resetSettings();
-    clearCriticalError();
-  }
-  void TearDown() override {
-    resetSettings();
-    closeIdBook();
-    programDir().clear();
-    if (hadHome) ::setenv("KIRO_HOME", savedHome.c_str(), 1);
-    else ::unsetenv("KIRO_HOME");
+    homeEnv.emplace("KIRO_HOME", home);
+    KeptFilesTest::SetUp();
   }
   // What start-up does up to the opening screen: the program directory is
   // found and made, then KIRO.CFG and KIRO.ID are opened.
@@ -405,9 +389,8 @@ class FirstStart : public ::testing::Test {
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 0777;
   }
-  test::TempDir dir;
-  std::string home, savedHome;
-  bool hadHome = false;
+  std::string home;
+  std::optional<test::ScopedEnv> homeEnv;
 };
 
 TEST_F(FirstStart, MakesTheDirectoryAndBothFilesByteForByte) {
