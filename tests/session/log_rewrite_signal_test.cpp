@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,6 +114,19 @@ bool waitForFile(const Child& c, const std::string& path) {
   return false;
 }
 
+// Once `path` exists, waits up to a second more for the mark a rewrite sets
+// on its KIRO.TMP: made by name, the file has it a moment after the name.
+bool waitForMark(const Child& c, const std::string& path) {
+  if (!waitForFile(c, path)) return false;
+  auto deadline = Clock::now() + std::chrono::seconds(1);
+  char value[32];
+  while (::getxattr(path.c_str(), "user.kiro", value, sizeof value) < 0 && Clock::now() < deadline) {
+    drain(c);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
 class LogRewriteSignal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,7 +201,7 @@ TEST_F(LogRewriteSignal, AKiroTmpAKilledRewriteLeftIsRecognised) {
   test::writeFile(log, oldBytes);
   Child c = startRewrite(dir, log, true);
   ASSERT_GT(c.pid, 0);
-  ASSERT_TRUE(waitForFile(c, temp));
+  ASSERT_TRUE(waitForMark(c, temp));
   ::kill(c.pid, SIGKILL);
   int status = finish(c);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
