@@ -322,6 +322,13 @@ class Scanner {
     r.logOffset = reader_.lineStart();
     r.lineNumber = lineCounter_;
     store_.setHeaderOffset(r.serial, headerAt);
+    // A line of the lead (the typed command, say) may have switched the
+    // library-list state on. The page is no library list, and every walk of
+    // its record starts with the state off, as after its header: the scan
+    // goes on with it off too, so that a "#" line under the page is a
+    // library entry for neither, and no walk of the page reads past the
+    // header of the record after it.
+    state_ = ClassifierState::afterHeader(LineKind::OslList);
     return Outcome::Commit;
   }
 

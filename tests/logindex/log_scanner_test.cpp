@@ -213,6 +213,18 @@ TEST(ScanLog, OslPagesStartAtTheirListAndGiveWayToHeaders) {
   // The typed command is itself a header: that header's record instead.
   log = logOf({"ＯＳＬ", "番号またはコマンド>", "#1/2　ＡＢ", titleMarkLine, "t"});
   expectRecords(scanBytes(log), {{LineKind::BoardMessage, 29, 3, "PCA12345  ", "89/12/24  ", "ＡＢ          1 t"}});
+
+  // A lead line that switches the library-list state on (here the typed
+  // command) leaves it off once the page's record is made: the "#" line
+  // under the page is no library entry, and the walk of the page from its
+  // first line, which starts with the state off, reads no other record's
+  // header. The scan used to keep the state on and index the line as an
+  // entry inside the page.
+  log = logOf({"ＯＳＬ", "番号またはコマンド>", "ライブラリィ", "　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス数", "B",
+               "#2 ゲーム"});
+  s = scanBytes(log);
+  ASSERT_EQ(s.store.fullCount(), 1u);
+  EXPECT_EQ(s.store.recordAt(0).lineKind(), LineKind::OslList);
 }
 
 TEST(ScanLog, Mail) {

@@ -269,6 +269,8 @@ std::vector<Record> scan(const std::string& file) {
         if (end) break;
         r.logOffset = static_cast<std::uint32_t>(rd.start);
         r.lineNumber = lines;
+        // The page is no library list, whatever its lead switched on.
+        cl.libraryMode = false;
         break;
       }
       case Mail: {
