@@ -12,11 +12,13 @@
 // bit 1 KIRO.ID cut to whole records, bit 2 KIRO.ID empty, bits 3 to 5 what
 // the save changes in the looked-up form), byte 1 the length of the ID
 // looked up (at most 11), the ID, then the bytes of both files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -112,19 +114,30 @@ void checkIdDecoding(std::string_view file) {
 
 // ---------------------------------------------------------------- files
 
+// The program directory of the run: a new one in memory (or under /tmp),
+// removed with what is in it when the run ends.
 std::string& home() {
   static std::string dir = [] {
     char pattern[] = "/dev/shm/kiro-fuzz-XXXXXX";
+    char fallback[] = "/tmp/kiro-fuzz-XXXXXX";
     char* made = ::mkdtemp(pattern);
-    if (made == nullptr) {
-      char fallback[] = "/tmp/kiro-fuzz-XXXXXX";
-      made = ::mkdtemp(fallback);
-      FUZZ_CHECK(made != nullptr);
-      return std::string(made) + "/";
-    }
+    if (made == nullptr) made = ::mkdtemp(fallback);
+    FUZZ_CHECK(made != nullptr);
     return std::string(made) + "/";
   }();
   return dir;
+}
+
+void removeHome() {
+  closeSettings();
+  closeIdBook();
+  if (DIR* d = ::opendir(home().c_str())) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        ::unlink((home() + e->d_name).c_str());
+    ::closedir(d);
+  }
+  ::rmdir(home().c_str());
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
@@ -292,6 +305,7 @@ void checkIdBook(std::string_view bytes, std::string_view id, std::uint8_t chang
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   programDir() = home();
+  std::atexit(removeHome);
   return 0;
 }
 
