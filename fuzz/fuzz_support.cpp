@@ -16,6 +16,19 @@ void failed(const char* what, const char* file, int line) {
   std::abort();
 }
 
+bool equalBytes(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 MemFile::MemFile() : fd_(::memfd_create("kiro-fuzz", 0)) {
   if (fd_ < 0) {
     std::perror("memfd_create");
@@ -28,16 +41,11 @@ MemFile::~MemFile() { ::close(fd_); }
 void MemFile::set(std::string_view bytes) {
   // Only the bytes after the part the file already holds are written: the
   // filler in front of placed inputs stays from one input to the next.
+  // Whole blocks first, then the bytes of the first block that differs.
   std::size_t same = 0;
   const std::size_t common = std::min(bytes.size(), held_.size());
-  while (same < common && bytes[same] == held_[same]) {
-    // Whole blocks first, the rest byte by byte.
-    if (same + 4096 <= common && std::memcmp(bytes.data() + same, held_.data() + same, 4096) == 0) {
-      same += 4096;
-      continue;
-    }
-    ++same;
-  }
+  while (same + 4096 <= common && equalBytes(bytes.data() + same, held_.data() + same, 4096)) same += 4096;
+  while (same < common && bytes[same] == held_[same]) ++same;
   if (bytes.size() < held_.size()) FUZZ_CHECK(::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0);
   for (std::size_t done = same; done < bytes.size();) {
     ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));

@@ -17,6 +17,15 @@ namespace kiro::fuzz {
     if (!(cond)) ::kiro::fuzz::failed(#cond, __FILE__, __LINE__); \
   } while (0)
 
+// Whether n bytes at a and b are equal. The harnesses compare with this
+// rather than memcmp, whose fuzzer hook would record each comparison of the
+// harness as if the program's code had made it, and cost more than the
+// comparison.
+bool equalBytes(const char* a, const char* b, std::size_t n);
+inline bool equalBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && equalBytes(a.data(), b.data(), a.size());
+}
+
 // A file without a name (memfd) that holds each input in turn: the
 // descriptor stays open for the whole run, only its bytes change.
 class MemFile {

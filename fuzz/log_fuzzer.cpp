@@ -53,7 +53,7 @@ void wholeFileLines(const std::string& f, std::vector<Span>& lines) {
 }
 
 bool sameBytes(const std::string& f, const Span& l, const char* data, std::uint32_t length) {
-  return length == l.length && std::memcmp(f.data() + l.start, data, length) == 0;
+  return length == l.length && fuzz::equalBytes(f.data() + l.start, data, length);
 }
 
 // Reads from line `from` of `want` on (the reader is positioned at its
@@ -105,7 +105,7 @@ void checkWantedPass(LogReader& r, const std::string& f, const std::vector<Span>
 }
 
 bool fieldIs(const char* field, std::size_t size, const std::string& want) {
-  return want.size() < size && std::memcmp(field, want.data(), want.size()) == 0 && field[want.size()] == '\0';
+  return want.size() < size && fuzz::equalBytes(field, want.data(), want.size()) && field[want.size()] == '\0';
 }
 
 // The scan against the plain one, record by record. The filler before a

@@ -148,7 +148,8 @@ run_one() {
   local corpus=$build/corpus/$t
   mkdir -p "$corpus"
   "seed_$t" "$corpus"
-  local args=(-max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=20 -rss_limit_mb=2048
+  # No rereading of the corpus while it runs (nothing else writes to it).
+  local args=(-max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=20 -rss_limit_mb=2048 -reload=0
     -artifact_prefix="$build/$t-" -print_final_stats=1)
   [[ -n ${dict[$t]:-} ]] && args+=(-dict="$here/${dict[$t]}")
   local status=0

@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(copied->tailOffset <= file.size());
   sink.out.append(file, copied->tailOffset);
   FUZZ_CHECK(sink.out.size() == plain.kept.size() + tail.size());
-  FUZZ_CHECK(sink.out.compare(0, plain.kept.size(), plain.kept) == 0);
-  FUZZ_CHECK(sink.out.compare(plain.kept.size(), tail.size(), tail) == 0);
+  FUZZ_CHECK(fuzz::equalBytes(sink.out.data(), plain.kept.data(), plain.kept.size()));
+  FUZZ_CHECK(fuzz::equalBytes(sink.out.data() + plain.kept.size(), tail.data(), tail.size()));
   FUZZ_CHECK(copied->droppedBytes == file.size() - sink.out.size());
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "support/plain_scan.h"
 
 #include <algorithm>
-#include <deque>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -18,17 +18,25 @@ std::size_t crlfSize(const std::string& l) {
   return !l.empty() && l.back() == '\n' && (l.size() < 2 || l[l.size() - 2] != '\r') ? l.size() + 1 : l.size();
 }
 
-// A line holding the word alone, ended by CR LF or LF.
-bool wordAlone(const std::string& l, const std::string& word) {
-  if (!l.starts_with(word)) return false;
-  std::string_view rest = std::string_view(l).substr(word.size());
-  return rest == "\r\n" || rest == "\n";
+// Byte comparisons are loops rather than memcmp: the fuzzers run this
+// reading on every input, and their memcmp hook would cost more than the
+// reading itself.
+bool begins(const std::string& l, std::string_view p) {
+  if (l.size() < p.size()) return false;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (l[i] != p[i]) return false;
+  return true;
 }
 
-bool blank(const std::string& l) { return l == "\r\n" || l == "\n"; }
+// A line holding the word alone, ended by CR LF or LF.
+bool wordAlone(const std::string& l, const std::string& word) {
+  if (!begins(l, word)) return false;
+  const std::size_t rest = l.size() - word.size();
+  return (rest == 2 && l[word.size()] == '\r' && l[word.size() + 1] == '\n') || (rest == 1 && l.back() == '\n');
+}
 
-bool begins(const std::string& l, std::string_view p) {
-  return l.size() >= p.size() && (p.empty() || l[0] == p[0]) && l.compare(0, p.size(), p) == 0;
+bool blank(const std::string& l) {
+  return (l.size() == 2 && l[0] == '\r' && l[1] == '\n') || (l.size() == 1 && l[0] == '\n');
 }
 
 unsigned char at(const std::string& l, std::size_t i) { return i < l.size() ? static_cast<unsigned char>(l[i]) : 0; }
@@ -72,11 +80,11 @@ std::string copyTitle(const std::string& l, std::size_t p, std::size_t room) {
 }
 
 const std::string& S(const char* u) {
-  static std::deque<std::pair<const char*, std::string>> cache;  // references stay valid
-  for (auto& [k, v] : cache)
-    if (k == u) return v;
-  cache.emplace_back(u, sjis(u));
-  return cache.back().second;
+  // By the literal's address; map nodes stay where they are.
+  static std::unordered_map<const char*, std::string> cache;
+  auto it = cache.find(u);
+  if (it == cache.end()) it = cache.emplace(u, sjis(u)).first;
+  return it->second;
 }
 
 enum Kind { Board = 0, LibEntry = 1, LibFile = 2, Osl = 3, News = 4, Mail = 8, Notice = 9, None = -1 };
@@ -97,7 +105,7 @@ struct Classifier {
       std::size_t slash = l.find('/');
       if (slash != std::string::npos && slash <= 5) {
         for (std::size_t i = 0; i < l.size() && l[i] != '\r'; ++i) {
-          if (i + 1 < l.size() && l.compare(i, 2, fw) == 0) return Board;
+          if (i + 1 < l.size() && l[i] == fw[0] && l[i + 1] == fw[1]) return Board;
           if (i + 1 < l.size() && l[i] == ' ' && l[i + 1] == ' ') return LibFile;
         }
       } else if (slash != std::string::npos) {
@@ -110,7 +118,7 @@ struct Classifier {
       std::size_t i = 1;
       while (i < l.size() && at(l, i) >= '0' && at(l, i) <= '9') ++i;
       if (i == 1 || i >= l.size() || l[i] != ' ') return None;
-      if (i + 2 < l.size() + 0 && l.compare(i + 1, 2, fw) == 0) return News;
+      if (i + 2 < l.size() + 0 && l[i + 1] == fw[0] && l[i + 2] == fw[1]) return News;
       return libraryMode ? LibEntry : None;
     }
     if (at(l, 0) == '*' && !l.empty()) return begins(l, S("*ﾌﾟﾛﾌｧｲﾙ ｦ ｼｭｳｾｲ ｼﾏｽｶ")) ? Notice : None;
