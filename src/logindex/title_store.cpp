@@ -1,10 +1,24 @@
 #include "logindex/title_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <new>
+#include <utility>
 
 namespace kiro {
+
+namespace {
+
+// A fresh mapping of spanSize bytes, zero as the system hands it out, or
+// null.
+std::byte* mapSpan() {
+  void* raw = ::mmap(nullptr, TitleStore::spanSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return raw == MAP_FAILED ? nullptr : static_cast<std::byte*>(raw);
+}
+
+}  // namespace
 
 std::uint32_t TitleStore::recordsInBlock(std::size_t b) const {
   std::uint64_t start = static_cast<std::uint64_t>(b) * recordsPerBlock;
@@ -12,23 +26,28 @@ std::uint32_t TitleStore::recordsInBlock(std::size_t b) const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(recordsPerBlock, committed_ - start));
 }
 
+// The next block in the chain: the next one of the last span, or the first
+// of a new span.
+bool TitleStore::addBlock() {
+  const std::size_t inSpan = blocks_.size() % blocksPerSpan;
+  if (inSpan == 0) {
+    std::byte* span = mapSpan();
+    if (span == nullptr) return false;
+    spans_.push_back(span);
+  }
+  blocks_.push_back(spans_.back() + inSpan * blockSize);
+  return true;
+}
+
 Result<TitleRecord*> TitleStore::nextSlot() {
   std::uint32_t block = committed_ / recordsPerBlock;
-  if (block == blocks_.size()) {
-    std::unique_ptr<std::byte[]> fresh(new (std::nothrow) std::byte[blockSize]);
-    if (!fresh) return failWith(ErrorCode::OutOfMemory);
-    blocks_.push_back(std::move(fresh));
-  }
+  if (block == blocks_.size() && !addBlock()) return failWith(ErrorCode::OutOfMemory);
   // An abandoned slot's header offset must not stick to the next record.
   if (!headerOffsets_.empty() && headerOffsets_.back().serial == committed_) headerOffsets_.pop_back();
   TitleRecord* slot = &recordAt(committed_);
-  std::memset(static_cast<void*>(slot), 0, recordBytes);
+  if (slotUsed_) std::memset(static_cast<void*>(slot), 0, recordBytes);
+  slotUsed_ = true;
   return slot;
-}
-
-void TitleStore::commit() {
-  ++committed_;
-  recordCount_ = committed_;
 }
 
 void TitleStore::setHeaderOffset(std::uint32_t serial, std::uint32_t offset) {
@@ -53,12 +72,25 @@ std::uint32_t TitleStore::headerOffset(const TitleRecord& r) const {
 }
 
 void TitleStore::freeStore() {
+  for (std::byte* span : spans_) ::munmap(span, spanSize);
+  spans_.clear();
+  spans_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
   headerOffsets_.clear();
   headerOffsets_.shrink_to_fit();
   committed_ = 0;
   recordCount_ = 0;
+  slotUsed_ = false;
+}
+
+void TitleStore::swap(TitleStore& o) noexcept {
+  blocks_.swap(o.blocks_);
+  spans_.swap(o.spans_);
+  headerOffsets_.swap(o.headerOffsets_);
+  std::swap(committed_, o.committed_);
+  std::swap(recordCount_, o.recordCount_);
+  std::swap(slotUsed_, o.slotUsed_);
 }
 
 }  // namespace kiro

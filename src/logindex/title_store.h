@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "base/result.h"
@@ -15,18 +14,31 @@ namespace kiro {
 // unused. Record i lives in block i / 555 at offset (i mod 555) * 118. The
 // store owns its blocks from the scan until freeStore; commands only flag
 // records, sorting and narrowing permute them in place.
+//
+// The blocks are carved from spans of 32 blocks (2 MiB) mapped fresh from
+// the system, which hands them out zeroed: a record's slot is not cleared
+// again before it is filled.
 class TitleStore {
  public:
   static constexpr std::size_t blockSize = 65536;
   static constexpr std::uint32_t recordsPerBlock = 555;
   static constexpr std::size_t recordBytes = sizeof(TitleRecord);
   static constexpr std::size_t blockFill = recordsPerBlock * recordBytes;  // 65490
+  static constexpr std::size_t blocksPerSpan = 32;
+  static constexpr std::size_t spanSize = blocksPerSpan * blockSize;  // 2 MiB
 
   TitleStore() = default;
   TitleStore(const TitleStore&) = delete;
   TitleStore& operator=(const TitleStore&) = delete;
-  TitleStore(TitleStore&&) noexcept = default;
-  TitleStore& operator=(TitleStore&&) noexcept = default;
+  TitleStore(TitleStore&& o) noexcept { swap(o); }
+  TitleStore& operator=(TitleStore&& o) noexcept {
+    if (this != &o) {
+      freeStore();
+      swap(o);
+    }
+    return *this;
+  }
+  ~TitleStore() { freeStore(); }
 
   // True while a store exists (between a successful scan and freeStore).
   bool exists() const { return !blocks_.empty() && committed_ > 0; }
@@ -41,24 +53,30 @@ class TitleStore {
 
   // The record with index i; i < fullCount(), unchecked.
   TitleRecord& recordAt(std::uint32_t i) {
-    return *reinterpret_cast<TitleRecord*>(blocks_[i / recordsPerBlock].get() + (i % recordsPerBlock) * recordBytes);
+    return *reinterpret_cast<TitleRecord*>(blocks_[i / recordsPerBlock] + (i % recordsPerBlock) * recordBytes);
   }
   const TitleRecord& recordAt(std::uint32_t i) const {
-    return *reinterpret_cast<const TitleRecord*>(blocks_[i / recordsPerBlock].get() + (i % recordsPerBlock) * recordBytes);
+    return *reinterpret_cast<const TitleRecord*>(blocks_[i / recordsPerBlock] + (i % recordsPerBlock) * recordBytes);
   }
 
   // The blocks in chain order, for walkers that work a block at a time
   // (the sort). Block b holds recordsInBlock(b) records.
   std::size_t blockCount() const { return blocks_.size(); }
-  TitleRecord* blockRecords(std::size_t b) { return reinterpret_cast<TitleRecord*>(blocks_[b].get()); }
+  TitleRecord* blockRecords(std::size_t b) { return reinterpret_cast<TitleRecord*>(blocks_[b]); }
   std::uint32_t recordsInBlock(std::size_t b) const;
 
   // Scanner side. The slot for the next record, zero-filled; a new block is
   // chained when the last one is full. OutOfMemory when no block can be had.
+  // A fresh slot is zero already; only a slot handed out before and not
+  // committed is cleared again.
   Result<TitleRecord*> nextSlot();
   // Makes the slot from nextSlot part of the store. A slot never committed
   // is reused by the next nextSlot.
-  void commit();
+  void commit() {
+    ++committed_;
+    recordCount_ = committed_;
+    slotUsed_ = false;
+  }
 
   // The offset of the header line that started record `serial`: the
   // record's logOffset except for OslList and Notice, whose first line lies
@@ -74,10 +92,15 @@ class TitleStore {
     std::uint32_t serial;
     std::uint32_t offset;
   };
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  bool addBlock();
+  void swap(TitleStore& o) noexcept;
+
+  std::vector<std::byte*> blocks_;           // into spans_, in chain order
+  std::vector<std::byte*> spans_;            // spanSize bytes each, mapped by addBlock
   std::vector<HeaderOffset> headerOffsets_;  // ascending serial
   std::uint32_t committed_ = 0;
   std::uint32_t recordCount_ = 0;
+  bool slotUsed_ = false;  // the slot at committed_ was handed out and may hold bytes
 };
 
 }  // namespace kiro
