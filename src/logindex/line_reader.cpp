@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "logindex/wide_pass.h"
 
 namespace kiro {
@@ -16,6 +20,30 @@ namespace kiro {
 namespace {
 
 constexpr std::uint8_t mark = 0x1A;
+
+// Where the line at p ends within n bytes: the index of its first LF or
+// 0x1A, or n when neither comes. Reads up to 15 bytes past p + n, which the
+// window always has behind its data; the bytes there are never taken.
+inline std::uint32_t findLineEnd(const std::uint8_t* p, std::uint32_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(static_cast<char>(mark));
+  for (std::uint32_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sub))));
+    if (m != 0) {
+      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(m));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  const void* lf = std::memchr(p, '\n', n);
+  const std::uint32_t lfAt = lf ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) : n;
+  const void* sub = std::memchr(p, mark, lfAt);
+  return sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - p) : lfAt;
+#endif
+}
 // Offsets are 32-bit: a byte at 0xFFFFFFFF or beyond (a log that grew past
 // its scan) is never data, so every line start stays representable.
 constexpr std::uint64_t dataLimit = 0xFFFFFFFFu;
@@ -30,7 +58,9 @@ Status LogReader::openReadBuffer(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failFromErrno();
   if (static_cast<std::uint64_t>(st.st_size) >= sizeLimit) return failWith(ErrorCode::TooLarge);
-  window_ = new (std::nothrow) std::uint8_t[windowSize];
+  // Zeroed once: the line-end search reads a few bytes past the data,
+  // which then are never undefined.
+  window_ = new (std::nothrow) std::uint8_t[windowSize]();
   if (window_ == nullptr) return failWith(ErrorCode::OutOfMemory);
   fd_ = fd;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -82,9 +112,6 @@ void LogReader::fillWindow(std::uint32_t chunk) {
   fileEndsHere_ = got <= chunkSize;
   // Behind the data, 0x1A up to and including the byte after the chunk.
   if (fileEndsHere_) std::memset(window_ + data_, mark, chunkSize + 2 - data_);
-  const void* sub = std::memchr(window_, mark, data_);
-  sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data_;
-  subFrom_ = 0;
   if (observer_) observer_->chunkFilled(start, window_, data_);
 }
 
@@ -96,16 +123,6 @@ bool LogReader::nextChunkIfDone() {
     fillWindow(chunk_ + 1);
   }
   return true;
-}
-
-// The first 0x1A at or after pos_ in the window's data (data_ when none).
-std::uint32_t LogReader::nextSub() {
-  if (pos_ < subFrom_ || pos_ > sub_) {
-    const void* sub = std::memchr(window_ + pos_, mark, data_ - pos_);
-    sub_ = sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - window_) : data_;
-    subFrom_ = pos_;
-  }
-  return sub_;
 }
 
 // Room in carry_ for n more bytes of the line held there; false without
@@ -132,11 +149,11 @@ bool LogReader::reserve(std::uint32_t n) {
 ReadStatus LogReader::carryLine(LineView& line) {
   carried_ = 0;
   for (;;) {
-    const std::uint32_t limit = nextSub();
     const std::uint8_t* p = window_ + pos_;
-    const void* lf = std::memchr(p, '\n', limit - pos_);
-    const std::uint32_t take =
-        lf ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) + 1 : limit - pos_;
+    const std::uint32_t avail = data_ - pos_;
+    const std::uint32_t end = findLineEnd(p, avail);
+    const bool ended = end < avail;
+    const std::uint32_t take = ended && p[end] == '\n' ? end + 1 : end;
     if (!reserve(take)) {
       noMemory_ = true;
       return ReadStatus::OutOfMemory;
@@ -144,7 +161,7 @@ ReadStatus LogReader::carryLine(LineView& line) {
     std::memcpy(carry_ + carried_, p, take);
     carried_ += take;
     pos_ += take;
-    if (lf != nullptr || limit < data_ || fileEndsHere_) break;
+    if (ended || fileEndsHere_) break;
     fillWindow(chunk_ + 1);
   }
   line = {carry_, carried_};
@@ -199,23 +216,22 @@ ReadStatus LogReader::readLineView(LineView& line) {
     atEnd_ = true;
     return ReadStatus::EndOfLog;
   }
-  const std::uint32_t limit = nextSub();
-  if (limit == pos_) return markRun(line);
   const std::uint8_t* p = window_ + pos_;
-  const std::uint32_t avail = limit - pos_;
-  const void* lf = std::memchr(p, '\n', avail);
-  if (lf != nullptr) {
-    const std::uint32_t n = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(lf) - p) + 1;
+  const std::uint32_t avail = data_ - pos_;
+  const std::uint32_t end = findLineEnd(p, avail);
+  if (end < avail && p[end] == '\n') {
+    const std::uint32_t n = end + 1;
     line = {reinterpret_cast<const char*>(p), n};
     pos_ += n;
     lineLength_ = n;
     return ReadStatus::Line;
   }
+  if (end == 0) return markRun(line);  // a 0x1A starts the line
   // Ended by a 0x1A (which stays for the next call) or by the end of the file.
-  if (limit < data_ || fileEndsHere_) {
-    line = {reinterpret_cast<const char*>(p), avail};
-    pos_ = limit;
-    lineLength_ = avail;
+  if (end < avail || fileEndsHere_) {
+    line = {reinterpret_cast<const char*>(p), end};
+    pos_ += end;
+    lineLength_ = end;
     return ReadStatus::Line;
   }
   return carryLine(line);
@@ -232,12 +248,11 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
   lineStart_ += lineLength_;
   lineLength_ = 0;
   if (!nextChunkIfDone()) return readLineView(line);
-  // Whole lines between pos_ and the first 0x1A (or the end of the data)
-  // are plain LF-ended lines; pass over the unwanted ones in bulk and leave
-  // the rest (a wanted line, one that crosses the chunk's end or meets a
-  // 0x1A) to readLineView.
+  // Pass over the unwanted LF-ended lines of the window's data in bulk and
+  // leave the rest (a wanted line, one that crosses the chunk's end or
+  // meets a 0x1A) to readLineView.
   const std::uint8_t* w = window_;
-  const std::uint32_t end = nextSub();
+  const std::uint32_t end = data_;
   auto wanted = [&](std::uint32_t at) {
     std::uint8_t how = filter.want[w[at]];
     return how == LineFilter::Any || (how == LineFilter::Second && w[at + 1] == filter.second[w[at]]);
@@ -261,10 +276,10 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
 #endif
     while (!stop && s < end) {
       if (i >= end) break;
-      const void* at = std::memchr(w + i, '\n', end - i);
-      if (at == nullptr) break;
+      const std::uint32_t at = i + findLineEnd(w + i, end - i);
+      if (at >= end || w[at] != '\n') break;
       ++count;
-      s = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(at) - w) + 1;
+      s = at + 1;
       i = s;
       if (s >= end || wanted(s)) break;
     }

@@ -159,7 +159,6 @@ class LogReader {
  private:
   void fillWindow(std::uint32_t chunk);
   bool nextChunkIfDone();
-  std::uint32_t nextSub();
   bool reserve(std::uint32_t n);
   ReadStatus carryLine(LineView& line);
   ReadStatus markRun(LineView& line);
@@ -173,8 +172,6 @@ class LogReader {
   std::uint32_t data_ = 0;          // bytes of the file in the window (chunkSize unless it ends here)
   bool fileEndsHere_ = false;       // no byte of the file lies past the window's data
   std::uint32_t pos_ = 0;           // next byte to hand out; chunkSize means "fill the next chunk first"
-  std::uint32_t sub_ = 0;           // first 0x1A at or after subFrom_ (a bound of the data)
-  std::uint32_t subFrom_ = 0;
   std::uint32_t lineStart_ = 0;
   std::uint32_t lineLength_ = 0;
   bool atEnd_ = false;              // EndOfLog handed out

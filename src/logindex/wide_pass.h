@@ -9,7 +9,8 @@ namespace kiro::wide {
 
 struct Pass {
   // In: the window, the first line start to judge from, the end of the
-  // plain data (first 0x1A or the chunk's end), the line-start filter.
+  // window's data, the line-start filter. The pass stops at a wanted line
+  // and at the line that holds a 0x1A.
   const std::uint8_t* window;
   std::uint32_t end;
   const std::uint8_t* want;    // 256 entries: 0 skip, 1 any, 2 with second[]

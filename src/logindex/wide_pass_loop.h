@@ -24,6 +24,7 @@ inline void passLoop(Pass& p) {
     return how == 1 || (how == 2 && w[at + 1] == p.second[w[at]]);
   };
   const Vec lf = V::set1('\n');
+  const Vec sub = V::set1(0x1A);
   const Vec any0 = V::set1(p.anyFirsts[0]), any1 = V::set1(p.anyFirsts[1]);
   const Vec f0 = V::set1(p.pairFirsts[0]), f1 = V::set1(p.pairFirsts[1]), f2 = V::set1(p.pairFirsts[2]);
   const Vec s0 = V::set1(p.pairSeconds[0]), s1 = V::set1(p.pairSeconds[1]), s2 = V::set1(p.pairSeconds[2]);
@@ -51,23 +52,27 @@ inline void passLoop(Pass& p) {
     hit = V::orv(hit, V::andv(V::eq(n1, f1), V::eq(n2, s1)));
     hit = V::orv(hit, V::andv(V::eq(n1, f2), V::eq(n2, s2)));
     std::uint32_t m = V::mask(eq);
-    if (V::mask(V::andv(eq, hit)) != 0) {
-      // An LF whose next line may be wanted: walk this block LF by LF.
+    if (V::mask(V::orv(V::andv(eq, hit), V::eq(v, sub))) != 0) {
+      // An LF whose next line may be wanted, or a 0x1A: walk this block LF
+      // by LF. The line that holds a 0x1A is left to the line reader.
       flush();
       settle();
-      std::uint32_t walk = m;
+      const std::uint32_t subs = V::mask(V::eq(v, sub));
+      const std::uint32_t before = subs != 0 ? (subs & (0u - subs)) - 1 : ~0u;
+      std::uint32_t walk = m & before;
       while (walk != 0) {
         std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(walk));
         walk &= walk - 1;
         ++count;
         s = at + 1;
-        if (s >= end || wanted(s)) {
-          p.i = i;
-          p.s = s;
-          p.count = count;
-          p.stop = true;
-          return;
-        }
+        if (s >= end || wanted(s)) break;
+      }
+      if (subs != 0 || s >= end || wanted(s)) {
+        p.i = i;
+        p.s = s;
+        p.count = count;
+        p.stop = true;
+        return;
       }
     } else {
       lfBytes = V::sub(lfBytes, eq);
