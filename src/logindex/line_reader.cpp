@@ -133,7 +133,8 @@ bool LogReader::reserve(std::uint32_t n) {
     std::uint64_t cap = std::max<std::uint64_t>({need, std::uint64_t{carryCapacity_} * 2, 4096});
     cap = std::min<std::uint64_t>(cap, 0xFFFFFFFFu);
     if (need > cap) return false;
-    char* grown = new (std::nothrow) char[cap];
+    // Zeroed, padding included: what lies behind a line is never undefined.
+    char* grown = new (std::nothrow) char[cap + LogReader::linePadding]();
     if (grown == nullptr) return false;
     if (carried_ > 0) std::memcpy(grown, carry_, carried_);
     delete[] carry_;
@@ -206,7 +207,7 @@ ReadStatus LogReader::markRun(LineView& line) {
 }
 
 ReadStatus LogReader::readLineView(LineView& line) {
-  static const char empty[1] = {'\0'};
+  static const char empty[linePadding + 1] = {};
   line = {empty, 0};
   if (window_ == nullptr) return ReadStatus::EndOfLog;
   if (noMemory_) return ReadStatus::OutOfMemory;

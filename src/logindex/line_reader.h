@@ -25,7 +25,9 @@ constexpr std::uint32_t lengthAsCrLf(const char* data, std::uint32_t length) {
 }
 
 // A line borrowed from the reader: its bytes (line end included, no NUL
-// behind them) stay valid until the next read, seek or close.
+// behind them) stay valid until the next read, seek or close. Behind them
+// lie at least LogReader::linePadding readable bytes that are not part of
+// the line, so that a pass over a line may read whole vectors.
 struct LineView {
   const char* data = nullptr;
   std::uint32_t length = 0;
@@ -105,6 +107,9 @@ class LogReader {
   static constexpr std::uint32_t chunkSize = 64512;
   static constexpr std::size_t windowSize = 65536;
   static constexpr char endMark = 0x1A;
+  // Readable bytes behind every line handed out (see LineView).
+  static constexpr std::uint32_t linePadding = 64;
+  static_assert(chunkSize + linePadding <= windowSize);
 
   LogReader() = default;
   LogReader(const LogReader&) = delete;

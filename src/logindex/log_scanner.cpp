@@ -1,8 +1,11 @@
 #include "logindex/log_scanner.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/sjis_text.h"
 #include "logindex/line_classifier.h"
@@ -20,30 +23,43 @@ constexpr std::size_t commentSearchBytes = 80;
 // CR LF alone, or LF alone.
 bool isEmptyLine(const LineView& l) { return l.lengthAsCrLf() == 2 && l.text().empty(); }
 
-// How a title copy takes each byte: the bytes that end a line's text, the
-// lead bytes of double-byte characters, and the rest.
-enum : std::uint8_t { PlainByte = 0, LeadByte = 1, TextEnd = 2 };
-constexpr std::array<std::uint8_t, 256> byteClasses = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b) t[b] = isLeadByte(static_cast<std::uint8_t>(b)) ? LeadByte : PlainByte;
-  t['\r'] = t['\n'] = t[0x1A] = TextEnd;
-  return t;
-}();
+// The index of the first of p[0..n) that is one of the bytes a, b, c, or n
+// when none is. Whole 16-byte vectors are read, up to 15 bytes past n: the
+// reader's lines have padding behind them (LogReader::linePadding), and
+// bytes past n never count.
+template <char a, char b, char c>
+std::uint32_t findFirstOf(const char* p, std::uint32_t n) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  for (std::uint32_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    if (const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(hit)); m != 0) {
+      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(m));
+      return at < n ? at : n;
+    }
+  }
+  return n;
+#else
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (p[i] == a || p[i] == b || p[i] == c) return i;
+  return n;
+#endif
+}
 
 // Where the line's own text ends, looked for in its first `limit` bytes:
 // its first CR or LF. Fixed columns past it read as spaces, so a short line
 // never lends the index its line end.
 std::uint32_t textEnd(const LineView& l, std::uint32_t limit) {
-  std::uint32_t n = std::min(l.length, limit);
-  for (std::uint32_t i = 0; i < n; ++i)
-    if (l.data[i] == '\r' || l.data[i] == '\n') return i;
-  return n;
+  return findFirstOf<'\r', '\n', '\r'>(l.data, std::min(l.length, limit));
 }
 
 // An 8-byte column (an ID, a date) and its two spaces and NUL; `end` is
 // the line's textEnd over at least the column's last byte.
 void copyColumn(char* field, const LineView& l, std::uint32_t from, std::uint32_t end) {
-  for (std::uint32_t k = 0; k < 8; ++k) field[k] = from + k < end ? l.data[from + k] : ' ';
+  if (end >= from + 8) std::memcpy(field, l.data + from, 8);
+  else
+    for (std::uint32_t k = 0; k < 8; ++k) field[k] = from + k < end ? l.data[from + k] : ' ';
   field[8] = ' ';
   field[9] = ' ';
   field[10] = '\0';
@@ -59,6 +75,18 @@ class TitleBuilder {
  public:
   explicit TitleBuilder(char* out) : out_(out) {}
 
+  // The 16 columns that start every title but the notice's: a label of at
+  // most 11 bytes padded with spaces to 11, at most 4 digits right-aligned
+  // in 4 columns, a space. Only at the start: 16 bytes always fit.
+  void putLead(const char* label, std::size_t labelLength, const char* digits, std::size_t digitCount) {
+    labelLength = std::min<std::size_t>(labelLength, boardNameColumns);
+    digitCount = std::min<std::size_t>(digitCount, 4);
+    std::memset(out_, ' ', leadColumns);
+    std::memcpy(out_, label, labelLength);
+    std::memcpy(out_ + boardNameColumns + 4 - digitCount, digits, digitCount);
+    len_ = leadColumns;
+  }
+
   void put(std::string_view s) {
     if (full_ || len_ + s.size() > titleRoom) {
       full_ = true;
@@ -67,39 +95,40 @@ class TitleBuilder {
     std::memcpy(out_ + len_, s.data(), s.size());
     len_ += s.size();
   }
-  void spaces(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) put(" ");
-  }
 
-  // A title copy: the line's bytes from `from` up to its CR, LF or end,
-  // at most `limit` bytes, whole characters only (a lead byte with nothing
-  // behind it is left out). The bytes are measured first and copied once.
+  // A title copy: the line's bytes from `from` up to its CR, LF, 0x1A or
+  // end, at most `limit` bytes, whole characters only (a lead byte with
+  // nothing behind it is left out). When the next character would still
+  // belong to the copy but the title line has no room for it, the line is
+  // full and takes nothing more.
   void copyTitle(const LineView& l, std::uint32_t from, std::size_t limit) {
-    if (full_) return;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(l.data);
+    if (full_ || from >= l.length) return;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(l.data) + from;
+    const std::uint32_t avail = l.length - from;
     const std::size_t room = titleRoom - len_;
-    std::size_t copied = 0;
-    for (std::uint32_t i = from; i < l.length;) {
-      std::uint8_t c = byteClasses[p[i]];
-      if (c == TextEnd) break;
-      std::uint32_t step = 1;
-      if (c == LeadByte) {
-        if (i + 1 >= l.length || byteClasses[p[i + 1]] == TextEnd) break;
-        step = 2;
-      }
-      if (copied + step > limit) break;
-      if (copied + step > room) {
-        full_ = true;
-        break;
-      }
-      copied += step;
-      i += step;
-    }
-    std::memcpy(out_ + len_, l.data + from, copied);
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>({avail, limit, room}));
+    // The text end, looked for as far as the character after the copy can
+    // reach (0x1A included: a run of them is a line of its own).
+    const std::uint32_t end = findFirstOf<'\r', '\n', '\x1A'>(l.data + from, std::min(avail, want + 2));
+    const std::uint32_t cut = std::min(end, want);
+    // Characters are whole up to the last byte that is no lead byte; from
+    // there the run of lead-range bytes before the cut pairs up from its
+    // start, so an odd run ends on a lead byte cut from its second byte.
+    std::uint32_t run = 0;
+    while (run < cut && isLeadByte(p[cut - 1 - run])) ++run;
+    const std::uint32_t copied = cut - (run & 1);
+    std::memcpy(out_ + len_, p, copied);
     len_ += copied;
+    // The character at `copied`, if there is one that the copy could take.
+    if (copied >= end) return;
+    const std::uint32_t step = isLeadByte(p[copied]) ? 2 : 1;
+    if (copied + step > end) return;  // a lead byte with nothing behind it
+    if (copied + step <= limit && copied + step > room) full_ = true;
   }
 
  private:
+  static constexpr std::size_t leadColumns = boardNameColumns + 4 + 1;
+
   char* out_;
   std::size_t len_ = 0;
   bool full_ = false;
@@ -107,8 +136,9 @@ class TitleBuilder {
 
 // The board name after the pair at `mark`, two bytes at a time, at most
 // five pairs; it ends before a CR or LF (even inside a pair), at the end of
-// the line, or before a CR or space that follows a pair. Padded to 11.
-void putBoardName(TitleBuilder& t, const LineView& l, std::uint32_t mark) {
+// the line, or before a CR or space that follows a pair. Written with the
+// number (at most four bytes) as the title's lead.
+void putBoardLead(TitleBuilder& t, const LineView& l, std::uint32_t mark, const char* digits, std::size_t digitCount) {
   char name[boardNameColumns];
   std::size_t n = 0;
   std::uint32_t i = mark + 2;
@@ -123,16 +153,7 @@ void putBoardName(TitleBuilder& t, const LineView& l, std::uint32_t mark) {
     }
     if (stop || (i < l.length && (l.data[i] == '\r' || l.data[i] == ' '))) break;
   }
-  t.put(std::string_view(name, n));
-  t.spaces(boardNameColumns - n);
-}
-
-// Up to four bytes, right-aligned in four columns, then a space.
-void putNumber(TitleBuilder& t, const char* digits, std::size_t n) {
-  n = std::min<std::size_t>(n, 4);
-  t.spaces(4 - n);
-  t.put(std::string_view(digits, n));
-  t.put(" ");
+  t.putLead(name, n, digits, digitCount);
 }
 
 // True when byte j of the line is the second byte of a double-byte
@@ -143,27 +164,52 @@ bool isTrailByte(const LineView& l, std::uint32_t j) {
   return k > j;
 }
 
+// Positions 1 to 63 of p[0..n) (n <= 64) holding an 'E' or 'e' right after
+// an 'R' or 'r', as bits; the whole vectors read stay within the padding.
+std::uint64_t reMarks(const char* p, std::uint32_t n) {
+  std::uint64_t marks = 0;
+#if defined(__SSE2__)
+  const __m128i lowerBit = _mm_set1_epi8(0x20), e = _mm_set1_epi8('e'), r = _mm_set1_epi8('r');
+  for (std::uint32_t i = 0; i + 1 < n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, lowerBit), e),
+                                      _mm_cmpeq_epi8(_mm_or_si128(before, lowerBit), r));
+    marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (i + 1);
+  }
+#else
+  for (std::uint32_t i = 1; i < n; ++i)
+    if ((p[i] | 0x20) == 'e' && (p[i - 1] | 0x20) == 'r') marks |= std::uint64_t{1} << i;
+#endif
+  return n >= 64 ? marks : marks & ((std::uint64_t{1} << n) - 1);
+}
+
 // "RE" (letters in either case) in the first 80 bytes of the title line,
 // then a number starting within the four bytes after it. Letters are
 // upper-cased except the second bytes of double-byte characters, so a
 // second byte 'R' still counts and a second byte 'r' does not; an 'E'
 // right after an 'R' or 'r' is never a second byte.
 void findCommentRef(TitleRecord& r, const LineView& l) {
-  std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(commentSearchBytes, l.length));
-  for (std::uint32_t i = 1; i < limit; ++i) {
-    if ((l.data[i] | 0x20) != 'e') continue;
-    char before = l.data[i - 1];
-    if (before != 'R' && (before != 'r' || isTrailByte(l, i - 1))) continue;
-    for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
-      if (!isAsciiDigit(l.data[j])) continue;
-      std::uint16_t v = 0;
-      for (; j < l.length && isAsciiDigit(l.data[j]); ++j)
-        v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
-      r.commentTo = v;
-      r.hasCommentRef = 1;
+  const std::uint32_t limit = static_cast<std::uint32_t>(std::min<std::size_t>(commentSearchBytes, l.length));
+  // The candidates in two words of 64 positions; the second one starts at
+  // 63, so that its position 0 (the byte before its first E) is never one.
+  const std::uint64_t words[2] = {reMarks(l.data, std::min<std::uint32_t>(limit, 64)),
+                                  limit > 64 ? reMarks(l.data + 63, limit - 63) : 0};
+  for (int w = 0; w < 2; ++w) {
+    for (std::uint64_t m = words[w]; m != 0; m &= m - 1) {
+      const std::uint32_t i = static_cast<std::uint32_t>(w * 63 + __builtin_ctzll(m));
+      if (l.data[i - 1] == 'r' && isTrailByte(l, i - 1)) continue;
+      for (std::uint32_t j = i + 1; j < i + 5 && j < l.length; ++j) {
+        if (!isAsciiDigit(l.data[j])) continue;
+        std::uint16_t v = 0;
+        for (; j < l.length && isAsciiDigit(l.data[j]); ++j)
+          v = static_cast<std::uint16_t>(v * 10 + (l.data[j] - '0'));
+        r.commentTo = v;
+        r.hasCommentRef = 1;
+        return;
+      }
       return;
     }
-    return;
   }
 }
 
@@ -247,10 +293,11 @@ class Scanner {
     return Outcome::Abandon;
   }
 
+  // The board name and the number between the '#' and the first '/'
+  // (which the classifier found within the first six bytes).
   void putHeaderLabel(TitleBuilder& t, const LineClass& c) {
-    putBoardName(t, line_, c.mark);
     const char* slash = static_cast<const char*>(std::memchr(line_.data, '/', line_.length));
-    putNumber(t, line_.data + 1, static_cast<std::size_t>(slash - line_.data) - 1);
+    putBoardLead(t, line_, c.mark, line_.data + 1, static_cast<std::size_t>(slash - line_.data) - 1);
   }
 
   Outcome boardMessage(const LineClass& c, TitleRecord& r) {
@@ -283,8 +330,8 @@ class Scanner {
   Outcome listEntry(const LineClass& c, TitleRecord& r) {
     TitleBuilder t(r.titleLine);
     bool news = c.kind == LineKind::ProductNews;
-    t.put(news ? patterns::productNewsLabel : patterns::libraryLabel);
-    putNumber(t, line_.data + 1, c.mark - 1);
+    const std::string_view label = news ? patterns::productNewsLabel : patterns::libraryLabel;
+    t.putLead(label.data(), label.size(), line_.data + 1, c.mark - 1);
     t.copyTitle(line_, c.mark + (news ? 3 : 1), titleCopyLimit);
     return Outcome::Commit;
   }
@@ -308,8 +355,7 @@ class Scanner {
     } while (isEmptyLine(line_));
     if (metHeader(c)) return Outcome::Restart;
     TitleBuilder t(r.titleLine);
-    t.put(patterns::oslLabel);
-    t.spaces(6);
+    t.putLead(patterns::oslLabel.data(), patterns::oslLabel.size(), "", 0);
     t.copyTitle(line_, 0, titleCopyLimit);
     for (;;) {
       if (!next()) return Outcome::End;
@@ -339,8 +385,7 @@ class Scanner {
     if (!beginsWith(line_.view(), patterns::sender)) return Outcome::Abandon;
     copyColumn(r.authorId, line_, 8);
     TitleBuilder t(r.titleLine);
-    t.put(patterns::mailLabel);
-    t.spaces(6);
+    t.putLead(patterns::mailLabel.data(), patterns::mailLabel.size(), "", 0);
     t.copyTitle(line_, 22, titleRoom);
     t.put(patterns::blackStar);
     for (int skip = 0; skip < 2; ++skip)
