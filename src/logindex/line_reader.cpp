@@ -266,8 +266,8 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
 #if defined(__SSE2__)
     if (filter.wide) {
       wide::Pass p{w, end, filter.want.data(), filter.second.data(), filter.anyFirsts.data(),
-                   filter.pairFirsts.data(), filter.pairSeconds.data(), i, s, count, false};
-      if (!gNarrowOnly && wide::haveAvx2()) wide::passAvx2(p);
+                   filter.pairFirsts.data(), filter.pairSeconds.data(), filter.nibbles.data(), i, s, count, false};
+      if (!gNarrowOnly && filter.nibblesExact && wide::haveAvx2()) wide::passAvx2(p);
       else wide::passSse2(p);
       i = p.i;
       s = p.s;

@@ -51,23 +51,39 @@ struct LineFilter {
   enum : std::uint8_t { Skip = 0, Any = 1, Second = 2 };
   std::array<std::uint8_t, 256> want{};
   std::array<std::uint8_t, 256> second{};
-  // The same wants as byte lists for the wide pass (0x1A where unused: it
-  // never stands inside the data the pass looks at). A filter with more
-  // first bytes than these hold is read line by line.
+  // The same wants as byte lists for the wide pass (0x1A where unused: the
+  // pass stops at a 0x1A in any case). A filter with more first bytes than
+  // these hold is read line by line.
   std::array<std::uint8_t, 2> anyFirsts{0x1A, 0x1A};
   std::array<std::uint8_t, 3> pairFirsts{0x1A, 0x1A, 0x1A};
   std::array<std::uint8_t, 3> pairSeconds{0x1A, 0x1A, 0x1A};
   bool wide = true;
+  // The same wants as tables by half-byte, for passes that look bytes up
+  // in 16-entry tables: nibbles[0..16) by the low half of a first byte b,
+  // nibbles[16..32) by its high half; their AND is b's class, bit 0x80 for
+  // Any and 0x40 for Second, whose next byte must then be nibbles[32 +
+  // (b & 15)]. The class may take in bytes the filter does not want, never
+  // leave one out; nibblesExact is false when two Second bytes with the
+  // same low half want different next bytes.
+  std::array<std::uint8_t, 48> nibbles{};
+  bool nibblesExact = true;
 
   // Wants lines whose first byte is `first` (and, with Second, whose next
   // byte is `secondByte`). Each first byte is set once.
   void set(std::uint8_t first, std::uint8_t how, std::uint8_t secondByte = 0) {
     want[first] = how;
     second[first] = secondByte;
+    const std::uint8_t bit = how == Any ? 0x80 : 0x40;
+    nibbles[first & 15] |= bit;
+    nibbles[16 + (first >> 4)] |= bit;
     if (how == Any) {
       if (anyCount_ == anyFirsts.size()) wide = false;
       else anyFirsts[anyCount_++] = first;
     } else {
+      std::uint8_t& next = nibbles[32 + (first & 15)];
+      if (secondTaken_ & (1u << (first & 15))) nibblesExact = nibblesExact && next == secondByte;
+      secondTaken_ |= static_cast<std::uint16_t>(1u << (first & 15));
+      next = secondByte;
       if (pairCount_ == pairFirsts.size()) {
         wide = false;
       } else {
@@ -80,6 +96,7 @@ struct LineFilter {
  private:
   std::size_t anyCount_ = 0;
   std::size_t pairCount_ = 0;
+  std::uint16_t secondTaken_ = 0;  // low halves that nibbles[32..48) holds a next byte for
 };
 
 // Sees the bytes of each chunk the window is filled with, as they were read

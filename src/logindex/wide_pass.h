@@ -18,6 +18,7 @@ struct Pass {
   const std::uint8_t* anyFirsts;   // 2 first bytes wanted whatever follows (0x1A unused)
   const std::uint8_t* pairFirsts;  // 3 first bytes wanted with pairSeconds (0x1A unused)
   const std::uint8_t* pairSeconds;
+  const std::uint8_t* nibbles;  // 48 bytes: LineFilter::nibbles
   // In and out: the scan position, the start of the line being passed over,
   // the LFs passed; out: whether a line to hand out was found.
   std::uint32_t i;
@@ -26,8 +27,11 @@ struct Pass {
   bool stop;
 };
 
+// Compares with the byte lists.
 void passSse2(Pass& p);
-void passAvx2(Pass& p);  // only where the processor has AVX2
+// Looks the bytes up in the half-byte tables, which must be exact; only
+// where the processor has AVX2.
+void passAvx2(Pass& p);
 bool haveAvx2();
 
 }  // namespace kiro::wide

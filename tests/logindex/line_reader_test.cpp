@@ -221,11 +221,17 @@ TEST(LogReader, ReadsOnPastAnEndMarkWithDataAfterIt) {
 }
 
 // Passing over unwanted lines gives the wanted ones with the offsets and
-// line counts of reading every line, with either vector width.
+// line counts of reading every line, with either vector width, and with a
+// filter that the half-byte tables cannot hold (two next bytes for the
+// same low half).
 TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
-  LineFilter filter;
-  filter.set('#', LineFilter::Any);
-  filter.set(0x82, LineFilter::Second, 0x6E);
+  LineFilter exact;
+  exact.set('#', LineFilter::Any);
+  exact.set(0x82, LineFilter::Second, 0x6E);
+  LineFilter inexact = exact;
+  inexact.set(0x92, LineFilter::Second, 0x40);
+  ASSERT_TRUE(exact.nibblesExact);
+  ASSERT_FALSE(inexact.nibblesExact);
   std::string file;
   for (int i = 0; file.size() < 3 * chunk; ++i) {
     switch (i % 7) {
@@ -235,22 +241,23 @@ TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
       case 3: file += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n"; break;
       case 4: file += i % 5 == 0 ? std::string(4000, 'y') + "\n" : "\n"; break;
       case 5: file += i % 11 == 0 ? std::string(70000, 'w') + "\r\n" : "\x1A\x1A\r\n"; break;
-      default: file += "plain line " + std::to_string(i) + "\r\n";
+      default:
+        file += i % 3 == 0 ? "a \x1A" "#after a mid-line end mark\r\n" : "plain line " + std::to_string(i) + "\r\n";
     }
   }
   file += std::string(5000, 'z') + "\r\n#after the long line\r\n\x1A";
-  auto isWanted = [&](const std::string& b) {
-    auto f = static_cast<std::uint8_t>(b[0]);
-    return filter.want[f] == LineFilter::Any || (filter.want[f] == LineFilter::Second && b.size() > 1 &&
-                                                 static_cast<std::uint8_t>(b[1]) == filter.second[f]);
-  };
   OpenLog log(file);
   ReadStatus end{};
   std::vector<Line> all = log.readAll(&end);
   ASSERT_EQ(end, ReadStatus::EndOfLog);
   ASSERT_EQ(all.back().bytes, "#after the long line\r\n");
-  for (bool narrow : {true, false}) {
-    SCOPED_TRACE(narrow ? "narrow" : "wide");
+  for (auto [narrow, filter] : {std::pair{true, exact}, std::pair{false, exact}, std::pair{false, inexact}}) {
+    SCOPED_TRACE(narrow ? "narrow" : filter.nibblesExact ? "wide" : "wide, inexact tables");
+    auto isWanted = [&](const std::string& b) {
+      auto f = static_cast<std::uint8_t>(b[0]);
+      return filter.want[f] == LineFilter::Any || (filter.want[f] == LineFilter::Second && b.size() > 1 &&
+                                                   static_cast<std::uint8_t>(b[1]) == filter.second[f]);
+    };
     LogReader::useNarrowVectorsOnly(narrow);
     log.reader.seekTo(0);
     std::uint32_t index = 0;
