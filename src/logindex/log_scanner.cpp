@@ -437,7 +437,9 @@ Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std
   if (progress != nullptr) progress->showScanNotice(logPath);
   reader.seekTo(0);
   Scanner scanner(reader, store);
-  return scanner.run();
+  Status scanned = scanner.run();
+  store.endAppending();
+  return scanned;
 }
 
 TitleStore& titleStore() {

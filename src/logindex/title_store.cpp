@@ -1,13 +1,110 @@
 #include "logindex/title_store.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <utility>
 
 namespace kiro {
+
+// Takes the pages of a span on a thread of its own before the scanner
+// writes records into them. A fresh page costs a fault, the kernel's
+// accounting and its zeroing, some microseconds, and an index of hundreds
+// of MB has tens of thousands of them: on the scanner's own thread that
+// is a fifth of a large scan. The kernel takes the pages
+// (MADV_POPULATE_WRITE): the thread never reads or writes the span, so
+// the records written there meanwhile are never at risk, and a page the
+// scanner reaches first is simply taken by its own fault. Where the
+// kernel cannot, or no thread can be had, nothing is filled ahead.
+class TitleStore::SpanFiller {
+ public:
+  SpanFiller() = default;
+  SpanFiller(const SpanFiller&) = delete;
+  SpanFiller& operator=(const SpanFiller&) = delete;
+  ~SpanFiller() { stop(); }
+
+  // Hands `span` to the thread, started on first use; a span handed
+  // before and not yet begun is dropped.
+  void fill(std::byte* span) {
+#if defined(MADV_POPULATE_WRITE)
+    std::unique_lock lock(mutex_);
+    if (unable_ || (!running_ && !start())) return;
+    pending_ = span;
+    lock.unlock();
+    wake_.notify_one();
+#else
+    (void)span;
+#endif
+  }
+
+  // Ends the thread once it has finished the span it is filling, if any;
+  // the spans may then be unmapped.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!running_) return;
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    pthread_join(thread_, nullptr);
+    std::lock_guard lock(mutex_);
+    running_ = stopping_ = false;
+    pending_ = nullptr;
+  }
+
+ private:
+  // Called with mutex_ held. The thread takes no signal: they stay with
+  // the program's own thread.
+  bool start() {
+    if (unable_) return false;
+    sigset_t all, old;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+    running_ = pthread_create(&thread_, nullptr, &SpanFiller::run, this) == 0;
+    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    unable_ = !running_;
+    return running_;
+  }
+
+  static void* run(void* self) {
+    static_cast<SpanFiller*>(self)->loop();
+    return nullptr;
+  }
+
+  void loop() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return pending_ != nullptr || stopping_; });
+      if (stopping_) return;
+      std::byte* span = std::exchange(pending_, nullptr);
+      lock.unlock();
+#if defined(MADV_POPULATE_WRITE)
+      if (::madvise(span, spanSize, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+        // A kernel without it: the scanner takes its pages itself.
+        lock.lock();
+        unable_ = true;
+        return;
+      }
+#endif
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::byte* pending_ = nullptr;
+  bool running_ = false;
+  bool stopping_ = false;
+  bool unable_ = false;  // no thread, or no kernel support: fill nothing
+  pthread_t thread_{};
+};
 
 namespace {
 
@@ -26,17 +123,44 @@ std::uint32_t TitleStore::recordsInBlock(std::size_t b) const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(recordsPerBlock, committed_ - start));
 }
 
+TitleStore::TitleStore() = default;
+
+TitleStore::TitleStore(TitleStore&& o) noexcept { swap(o); }
+
+TitleStore& TitleStore::operator=(TitleStore&& o) noexcept {
+  if (this != &o) {
+    freeStore();
+    swap(o);
+  }
+  return *this;
+}
+
+TitleStore::~TitleStore() { freeStore(); }
+
 // The next block in the chain: the next one of the last span, or the first
-// of a new span.
+// of a new span. From the second span on, the span after it is mapped at
+// once and filled while this one fills up.
 bool TitleStore::addBlock() {
   const std::size_t inSpan = blocks_.size() % blocksPerSpan;
   if (inSpan == 0) {
-    std::byte* span = mapSpan();
+    std::byte* span = ahead_ != nullptr ? std::exchange(ahead_, nullptr) : mapSpan();
     if (span == nullptr) return false;
     spans_.push_back(span);
+    if (spans_.size() >= 2) {
+      if (!filler_) filler_.reset(new (std::nothrow) SpanFiller);
+      if (filler_) {
+        ahead_ = mapSpan();
+        if (ahead_ != nullptr) filler_->fill(ahead_);
+      }
+    }
   }
   blocks_.push_back(spans_.back() + inSpan * blockSize);
   return true;
+}
+
+void TitleStore::endAppending() {
+  if (filler_) filler_->stop();
+  if (ahead_ != nullptr) ::munmap(std::exchange(ahead_, nullptr), spanSize);
 }
 
 Result<TitleRecord*> TitleStore::nextSlot() {
@@ -72,6 +196,8 @@ std::uint32_t TitleStore::headerOffset(const TitleRecord& r) const {
 }
 
 void TitleStore::freeStore() {
+  endAppending();
+  filler_.reset();
   for (std::byte* span : spans_) ::munmap(span, spanSize);
   spans_.clear();
   spans_.shrink_to_fit();
@@ -87,6 +213,8 @@ void TitleStore::freeStore() {
 void TitleStore::swap(TitleStore& o) noexcept {
   blocks_.swap(o.blocks_);
   spans_.swap(o.spans_);
+  std::swap(ahead_, o.ahead_);
+  filler_.swap(o.filler_);
   headerOffsets_.swap(o.headerOffsets_);
   std::swap(committed_, o.committed_);
   std::swap(recordCount_, o.recordCount_);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/result.h"
@@ -17,7 +18,9 @@ namespace kiro {
 //
 // The blocks are carved from spans of 32 blocks (2 MiB) mapped fresh from
 // the system, which hands them out zeroed: a record's slot is not cleared
-// again before it is filled.
+// again before it is filled. While a large store is being appended to, the
+// pages of the next span are taken on a helper thread, ahead of the
+// records written into them.
 class TitleStore {
  public:
   static constexpr std::size_t blockSize = 65536;
@@ -27,18 +30,12 @@ class TitleStore {
   static constexpr std::size_t blocksPerSpan = 32;
   static constexpr std::size_t spanSize = blocksPerSpan * blockSize;  // 2 MiB
 
-  TitleStore() = default;
+  TitleStore();
   TitleStore(const TitleStore&) = delete;
   TitleStore& operator=(const TitleStore&) = delete;
-  TitleStore(TitleStore&& o) noexcept { swap(o); }
-  TitleStore& operator=(TitleStore&& o) noexcept {
-    if (this != &o) {
-      freeStore();
-      swap(o);
-    }
-    return *this;
-  }
-  ~TitleStore() { freeStore(); }
+  TitleStore(TitleStore&& o) noexcept;
+  TitleStore& operator=(TitleStore&& o) noexcept;
+  ~TitleStore();
 
   // True while a store exists (between a successful scan and freeStore).
   bool exists() const { return !blocks_.empty() && committed_ > 0; }
@@ -77,6 +74,9 @@ class TitleStore {
     recordCount_ = committed_;
     slotUsed_ = false;
   }
+  // The scanner is done appending: the helper thread ends, and a span
+  // taken ahead and not used is given back. Appending may start again.
+  void endAppending();
 
   // The offset of the header line that started record `serial`: the
   // record's logOffset except for OslList and Notice, whose first line lies
@@ -92,11 +92,15 @@ class TitleStore {
     std::uint32_t serial;
     std::uint32_t offset;
   };
+  class SpanFiller;
+
   bool addBlock();
   void swap(TitleStore& o) noexcept;
 
   std::vector<std::byte*> blocks_;           // into spans_, in chain order
   std::vector<std::byte*> spans_;            // spanSize bytes each, mapped by addBlock
+  std::byte* ahead_ = nullptr;               // the next span, mapped and being filled, or null
+  std::unique_ptr<SpanFiller> filler_;       // made for the second span
   std::vector<HeaderOffset> headerOffsets_;  // ascending serial
   std::uint32_t committed_ = 0;
   std::uint32_t recordCount_ = 0;
