@@ -22,17 +22,23 @@ namespace {
 constexpr std::uint8_t mark = 0x1A;
 
 // Where the line at p ends within n bytes: the index of its first LF or
-// 0x1A, or n when neither comes. Reads up to 15 bytes past p + n, which the
-// window always has behind its data; the bytes there are never taken.
+// 0x1A, or n when neither comes. The first 64 bytes are looked at in one
+// go, so that the common short line costs no guess of where it ends; the
+// search reads up to 63 bytes past p + n, which the window always has
+// behind its data, and the bytes there never count.
 inline std::uint32_t findLineEnd(const std::uint8_t* p, std::uint32_t n) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sub = _mm_set1_epi8(static_cast<char>(mark));
-  for (std::uint32_t i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sub))));
+  auto ends16 = [&](std::uint32_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sub)))));
+  };
+  for (std::uint32_t i = 0; i < n; i += 64) {
+    const std::uint64_t m = ends16(i) | ends16(i + 16) << 16 | ends16(i + 32) << 32 | ends16(i + 48) << 48;
     if (m != 0) {
-      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(m));
+      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctzll(m));
       return at < n ? at : n;
     }
   }
@@ -44,6 +50,7 @@ inline std::uint32_t findLineEnd(const std::uint8_t* p, std::uint32_t n) {
   return sub ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(sub) - p) : lfAt;
 #endif
 }
+
 // Offsets are 32-bit: a byte at 0xFFFFFFFF or beyond (a log that grew past
 // its scan) is never data, so every line start stays representable.
 constexpr std::uint64_t dataLimit = 0xFFFFFFFFu;
