@@ -30,13 +30,19 @@ bool isWordAlone(std::string_view line, std::string_view wordCrLf) {
 // lists.
 LineClass classifyNumbered(const char* line, std::uint32_t length, bool libraryMode) {
   if (lengthAsCrLf(line, length) < 5) return {};
-  const void* slash = std::memchr(line, '/', length);
-  if (slash != nullptr) {
-    std::uint32_t at = static_cast<std::uint32_t>(static_cast<const char*>(slash) - line);
+  // The first '/': within the first six bytes (a board or library-file
+  // header), further on (a mail header), or none.
+  std::uint32_t at = 0;
+  const std::uint32_t near = length < 6 ? length : 6;
+  while (at < near && line[at] != '/') ++at;
+  if (at == near && length > near) {
+    const void* slash = std::memchr(line + near, '/', length - near);
+    at = slash ? static_cast<std::uint32_t>(static_cast<const char*>(slash) - line) : length;
+  }
+  if (at < length) {
     if (at <= 5) {
-      const void* cr = std::memchr(line, '\r', length);
-      std::uint32_t end = cr ? static_cast<std::uint32_t>(static_cast<const char*>(cr) - line) : length;
-      for (std::uint32_t i = 0; i + 1 < end; ++i) {
+      // The pairs that lie wholly before the line's first CR.
+      for (std::uint32_t i = 0; i + 1 < length && line[i + 1] != '\r'; ++i) {
         if (isWideSpace(line + i)) return header(LineKind::BoardMessage, i);
         if (line[i] == ' ' && line[i + 1] == ' ') return header(LineKind::LibraryFile, i);
       }

@@ -296,8 +296,9 @@ class Scanner {
   // The board name and the number between the '#' and the first '/'
   // (which the classifier found within the first six bytes).
   void putHeaderLabel(TitleBuilder& t, const LineClass& c) {
-    const char* slash = static_cast<const char*>(std::memchr(line_.data, '/', line_.length));
-    putBoardLead(t, line_, c.mark, line_.data + 1, static_cast<std::size_t>(slash - line_.data) - 1);
+    std::uint32_t slash = 1;
+    while (line_.data[slash] != '/') ++slash;
+    putBoardLead(t, line_, c.mark, line_.data + 1, slash - 1);
   }
 
   Outcome boardMessage(const LineClass& c, TitleRecord& r) {
