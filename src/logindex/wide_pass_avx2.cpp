@@ -15,12 +15,13 @@ struct Avx2 {
   using Vec = __m256i;
   static constexpr std::uint32_t width = 32;
   static Vec set1(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+  static Vec zero() { return _mm256_setzero_si256(); }
   static Vec load(const std::uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
   static Vec eq(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
   static Vec andv(Vec a, Vec b) { return _mm256_and_si256(a, b); }
   static Vec orv(Vec a, Vec b) { return _mm256_or_si256(a, b); }
   static std::uint32_t mask(Vec a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
-  static std::uint32_t countBits(std::uint32_t m) { return static_cast<std::uint32_t>(__builtin_popcount(m)); }
+  static std::uint32_t countBits(std::uint64_t m) { return static_cast<std::uint32_t>(__builtin_popcountll(m)); }
 
   // Line starts looked up by half-byte: the class of the first byte, and
   // for a Second class the next byte its low half asks for. Three lookups

@@ -13,7 +13,7 @@ namespace kiro::wide {
 namespace {
 
 // The policy V gives the vector type and its operations, countBits of a
-// mask, and V::Starts, built from the pass, whose hit(next, afterNext) has
+// 64-bit mask, and V::Starts, built from the pass, whose hit(next, afterNext) has
 // the top bit of each byte set where a line starting there (its first two
 // bytes) may be wanted.
 template <class V>
@@ -43,27 +43,37 @@ inline void passLoop(Pass& p) {
   const typename V::Starts starts(p);
   const Vec lf = V::set1('\n');
   const Vec sub = V::set1(0x1A);
-  while (i + width <= end) {
-    const Vec v = V::load(w + i);
-    const Vec eqLf = V::eq(v, lf);
-    const Vec eqSub = V::eq(v, sub);
-    const std::uint32_t m = V::mask(eqLf);
-    const Vec hit = starts.hit(V::load(w + i + 1), V::load(w + i + 2));
-    if (V::mask(V::orv(V::andv(eqLf, hit), eqSub)) != 0) {
-      // An LF whose next line may be wanted, or a 0x1A: walk this block LF
-      // by LF. The line that holds a 0x1A is left to the line reader.
-      const std::uint32_t subs = V::mask(eqSub);
-      const std::uint32_t before = subs != 0 ? (subs & (0u - subs)) - 1 : ~0u;
-      for (std::uint32_t walk = m & before; walk != 0; walk &= walk - 1) {
-        const std::uint32_t s = i + static_cast<std::uint32_t>(__builtin_ctz(walk)) + 1;
+  // 64 bytes at a time: their LFs as one mask, and one test whether any
+  // of them is followed by a line that may be wanted, or is a 0x1A.
+  constexpr std::uint32_t block = 64;
+  static_assert(block % width == 0);
+  while (i + block <= end) {
+    std::uint64_t lfs = 0;
+    Vec stops = V::zero();
+    for (std::uint32_t j = 0; j < block; j += width) {
+      const Vec v = V::load(w + i + j);
+      const Vec eqLf = V::eq(v, lf);
+      lfs |= static_cast<std::uint64_t>(V::mask(eqLf)) << j;
+      const Vec hit = starts.hit(V::load(w + i + j + 1), V::load(w + i + j + 2));
+      stops = V::orv(stops, V::orv(V::andv(eqLf, hit), V::eq(v, sub)));
+    }
+    if (V::mask(stops) != 0) {
+      // Walk this block LF by LF. The line that holds a 0x1A is left to
+      // the line reader.
+      std::uint64_t subs = 0;
+      for (std::uint32_t j = 0; j < block; j += width)
+        subs |= static_cast<std::uint64_t>(V::mask(V::eq(V::load(w + i + j), sub))) << j;
+      const std::uint64_t before = subs != 0 ? (subs & (0 - subs)) - 1 : ~std::uint64_t{0};
+      for (std::uint64_t walk = lfs & before; walk != 0; walk &= walk - 1) {
+        const std::uint32_t s = i + static_cast<std::uint32_t>(__builtin_ctzll(walk)) + 1;
         ++count;
         if (s >= end || wanted(s)) return finish(s, true);
       }
-      if (subs != 0) return finish(lineStartOf(i + static_cast<std::uint32_t>(__builtin_ctz(subs))), true);
+      if (subs != 0) return finish(lineStartOf(i + static_cast<std::uint32_t>(__builtin_ctzll(subs))), true);
     } else {
-      count += V::countBits(m);
+      count += V::countBits(lfs);
     }
-    i += width;
+    i += block;
   }
   finish(lineStartOf(i), false);
 }

@@ -13,17 +13,18 @@ struct Sse2 {
   using Vec = __m128i;
   static constexpr std::uint32_t width = 16;
   static Vec set1(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Vec zero() { return _mm_setzero_si128(); }
   static Vec load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
   static Vec eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
   static Vec andv(Vec a, Vec b) { return _mm_and_si128(a, b); }
   static Vec orv(Vec a, Vec b) { return _mm_or_si128(a, b); }
   static std::uint32_t mask(Vec a) { return static_cast<std::uint32_t>(_mm_movemask_epi8(a)); }
   // Without a population-count instruction in the base instruction set.
-  static std::uint32_t countBits(std::uint32_t m) {
-    m = m - ((m >> 1) & 0x5555);
-    m = (m & 0x3333) + ((m >> 2) & 0x3333);
-    m = (m + (m >> 4)) & 0x0F0F;
-    return (m + (m >> 8)) & 0x1F;
+  static std::uint32_t countBits(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101u) >> 56);
   }
 
   // Line starts compared with the filter's byte lists.
