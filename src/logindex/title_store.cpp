@@ -164,14 +164,17 @@ void TitleStore::endAppending() {
 }
 
 Result<TitleRecord*> TitleStore::nextSlot() {
-  std::uint32_t block = committed_ / recordsPerBlock;
-  if (block == blocks_.size() && !addBlock()) return failWith(ErrorCode::OutOfMemory);
+  if (fillLeft_ == 0) {
+    const std::uint32_t block = committed_ / recordsPerBlock;
+    if (block == blocks_.size() && !addBlock()) return failWith(ErrorCode::OutOfMemory);
+    fill_ = reinterpret_cast<std::byte*>(&recordAt(committed_));
+    fillLeft_ = recordsPerBlock - committed_ % recordsPerBlock;
+  }
   // An abandoned slot's header offset must not stick to the next record.
   if (!headerOffsets_.empty() && headerOffsets_.back().serial == committed_) headerOffsets_.pop_back();
-  TitleRecord* slot = &recordAt(committed_);
-  if (slotUsed_) std::memset(static_cast<void*>(slot), 0, recordBytes);
+  if (slotUsed_) std::memset(fill_, 0, recordBytes);
   slotUsed_ = true;
-  return slot;
+  return reinterpret_cast<TitleRecord*>(fill_);
 }
 
 void TitleStore::setHeaderOffset(std::uint32_t serial, std::uint32_t offset) {
@@ -208,6 +211,8 @@ void TitleStore::freeStore() {
   committed_ = 0;
   recordCount_ = 0;
   slotUsed_ = false;
+  fill_ = nullptr;
+  fillLeft_ = 0;
 }
 
 void TitleStore::swap(TitleStore& o) noexcept {
@@ -219,6 +224,8 @@ void TitleStore::swap(TitleStore& o) noexcept {
   std::swap(committed_, o.committed_);
   std::swap(recordCount_, o.recordCount_);
   std::swap(slotUsed_, o.slotUsed_);
+  std::swap(fill_, o.fill_);
+  std::swap(fillLeft_, o.fillLeft_);
 }
 
 }  // namespace kiro

@@ -73,6 +73,8 @@ class TitleStore {
     ++committed_;
     recordCount_ = committed_;
     slotUsed_ = false;
+    fill_ += recordBytes;
+    --fillLeft_;
   }
   // The scanner is done appending: the helper thread ends, and a span
   // taken ahead and not used is given back. Appending may start again.
@@ -105,6 +107,8 @@ class TitleStore {
   std::uint32_t committed_ = 0;
   std::uint32_t recordCount_ = 0;
   bool slotUsed_ = false;  // the slot at committed_ was handed out and may hold bytes
+  std::byte* fill_ = nullptr;   // the slot at committed_, while fillLeft_ > 0
+  std::uint32_t fillLeft_ = 0;  // slots from fill_ to the end of its block
 };
 
 }  // namespace kiro
