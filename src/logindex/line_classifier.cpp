@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/sjis_text.h"
 #include "logindex/line_patterns.h"
 
@@ -41,8 +45,30 @@ LineClass classifyNumbered(const char* line, std::uint32_t length, bool libraryM
   }
   if (at < length) {
     if (at <= 5) {
-      // The pairs that lie wholly before the line's first CR.
-      for (std::uint32_t i = 0; i + 1 < length && line[i + 1] != '\r'; ++i) {
+      // The pairs that lie wholly before the line's first CR: the first 16
+      // at once where the line is long enough to be read 17 bytes at a time
+      // (the mark usually stands there), the rest one by one.
+      std::uint32_t i = 0;
+#if defined(__SSE2__)
+      if (length >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 1));
+        const __m128i wide = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('\x81')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\x40')));
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i two = _mm_and_si128(_mm_cmpeq_epi8(here, space), _mm_cmpeq_epi8(next, space));
+        const __m128i cr = _mm_cmpeq_epi8(next, _mm_set1_epi8('\r'));
+        const auto stops = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(wide, two), cr)));
+        if (stops != 0) {
+          i = static_cast<std::uint32_t>(__builtin_ctz(stops));
+          if (static_cast<std::uint32_t>(_mm_movemask_epi8(wide)) >> i & 1) return header(LineKind::BoardMessage, i);
+          if (static_cast<std::uint32_t>(_mm_movemask_epi8(two)) >> i & 1) return header(LineKind::LibraryFile, i);
+          i = length;  // the CR comes first
+        } else {
+          i = 16;
+        }
+      }
+#endif
+      for (; i + 1 < length && line[i + 1] != '\r'; ++i) {
         if (isWideSpace(line + i)) return header(LineKind::BoardMessage, i);
         if (line[i] == ' ' && line[i + 1] == ' ') return header(LineKind::LibraryFile, i);
       }

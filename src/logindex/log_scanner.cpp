@@ -82,8 +82,9 @@ class TitleBuilder {
     labelLength = std::min<std::size_t>(labelLength, boardNameColumns);
     digitCount = std::min<std::size_t>(digitCount, 4);
     std::memset(out_, ' ', leadColumns);
-    std::memcpy(out_, label, labelLength);
-    std::memcpy(out_ + boardNameColumns + 4 - digitCount, digits, digitCount);
+    // Byte loops: the lengths are a few bytes, too short for a copy call.
+    for (std::size_t k = 0; k < labelLength; ++k) out_[k] = label[k];
+    for (std::size_t k = 0; k < digitCount; ++k) out_[boardNameColumns + 4 - digitCount + k] = digits[k];
     len_ = leadColumns;
   }
 
