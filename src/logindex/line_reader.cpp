@@ -214,6 +214,19 @@ ReadStatus LogReader::markRun(LineView& line) {
 }
 
 ReadStatus LogReader::readLineView(LineView& line) {
+  // Most lines end with an LF inside the window's data.
+  if (pos_ < data_ && !noMemory_ && !atEnd_) {
+    const std::uint8_t* p = window_ + pos_;
+    const std::uint32_t end = findLineEnd(p, data_ - pos_);
+    if (pos_ + end < data_ && p[end] == '\n') {
+      const std::uint32_t n = end + 1;
+      lineStart_ += lineLength_;
+      line = {reinterpret_cast<const char*>(p), n};
+      pos_ += n;
+      lineLength_ = n;
+      return ReadStatus::Line;
+    }
+  }
   static const char empty[linePadding + 1] = {};
   line = {empty, 0};
   if (window_ == nullptr) return ReadStatus::EndOfLog;

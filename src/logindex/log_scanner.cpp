@@ -140,21 +140,32 @@ class TitleBuilder {
 // the line, or before a CR or space that follows a pair. Written with the
 // number (at most four bytes) as the title's lead.
 void putBoardLead(TitleBuilder& t, const LineView& l, std::uint32_t mark, const char* digits, std::size_t digitCount) {
-  char name[boardNameColumns];
-  std::size_t n = 0;
-  std::uint32_t i = mark + 2;
+  const std::uint32_t from = mark + 2;
+  const std::uint32_t avail = l.length > from ? l.length - from : 0;
+  std::uint32_t n = 0;
+#if defined(__SSE2__)
+  // Where each rule would end the name, as bits over its 16 bytes (the
+  // line's padding makes them readable); bits past the line never count.
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.data + from));
+  const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+  const auto lineEnds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(cr, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+  constexpr std::uint32_t afterPairs = 1u << 2 | 1u << 4 | 1u << 6 | 1u << 8;
+  const auto afterPair = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(cr, _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))) & afterPairs;
+  n = std::min<std::uint32_t>(static_cast<std::uint32_t>(__builtin_ctz(lineEnds | afterPair | 1u << 10)), avail);
+#else
   for (int pair = 0; pair < 5; ++pair) {
     bool stop = false;
     for (int k = 0; k < 2; ++k) {
-      if (i >= l.length || l.data[i] == '\r' || l.data[i] == '\n') {
+      if (n >= avail || l.data[from + n] == '\r' || l.data[from + n] == '\n') {
         stop = true;
         break;
       }
-      name[n++] = l.data[i++];
+      ++n;
     }
-    if (stop || (i < l.length && (l.data[i] == '\r' || l.data[i] == ' '))) break;
+    if (stop || (n < avail && (l.data[from + n] == '\r' || l.data[from + n] == ' '))) break;
   }
-  t.putLead(name, n, digits, digitCount);
+#endif
+  t.putLead(l.data + from, n, digits, digitCount);
 }
 
 // True when byte j of the line is the second byte of a double-byte
@@ -248,7 +259,7 @@ class Scanner {
 
  private:
   // The next line that may be a header; the lines passed over still count.
-  bool nextCandidate() { return took(reader_.readWantedLineView(line_, headerCandidates(), lineCounter_)); }
+  bool nextCandidate() { return took(reader_.readWantedLineView(line_, candidates_, lineCounter_)); }
 
   bool next() { return took(reader_.readLineView(line_)); }
 
@@ -419,6 +430,7 @@ class Scanner {
 
   LogReader& reader_;
   TitleStore& store_;
+  const LineFilter& candidates_ = headerCandidates();
   LineView line_;
   std::uint32_t lineCounter_ = 0;
   ClassifierState state_;  // off when the scan starts
