@@ -73,19 +73,37 @@ void copyColumn(char* field, const LineView& l, std::uint32_t from) {
 // bytes, nothing more is added.
 class TitleBuilder {
  public:
+  static constexpr std::size_t leadColumns = boardNameColumns + 4 + 1;
+
   explicit TitleBuilder(char* out) : out_(out) {}
 
   // The 16 columns that start every title but the notice's: a label of at
-  // most 11 bytes padded with spaces to 11, at most 4 digits right-aligned
-  // in 4 columns, a space. Only at the start: 16 bytes always fit.
-  void putLead(const char* label, std::size_t labelLength, const char* digits, std::size_t digitCount) {
-    labelLength = std::min<std::size_t>(labelLength, boardNameColumns);
-    digitCount = std::min<std::size_t>(digitCount, 4);
+  // most 11 bytes padded with spaces to 11, 4 columns for a number (see
+  // putNumber), a space. Only at the start: 16 bytes always fit.
+  void putLead(std::string_view label) {
     std::memset(out_, ' ', leadColumns);
-    // Byte loops: the lengths are a few bytes, too short for a copy call.
-    for (std::size_t k = 0; k < labelLength; ++k) out_[k] = label[k];
-    for (std::size_t k = 0; k < digitCount; ++k) out_[boardNameColumns + 4 - digitCount + k] = digits[k];
+    std::memcpy(out_, label.data(), std::min(label.size(), boardNameColumns));
     len_ = leadColumns;
+  }
+  // The same from 16 bytes laid out already.
+  void putLead(const char (&columns)[leadColumns]) {
+    std::memcpy(out_, columns, leadColumns);
+    len_ = leadColumns;
+  }
+
+  // At most four bytes of a number right-aligned in the lead's 4 columns.
+  // The digits lie in a line from the reader, so that four bytes from
+  // `digits` on can be read at once whatever their count.
+  void putNumber(const char* digits, std::size_t count) {
+    count = std::min<std::size_t>(count, 4);
+    std::uint32_t four;
+    std::memcpy(&four, digits, 4);
+    // Little-endian: the first column is the lowest byte. Spaces fill the
+    // columns before the digits.
+    const auto shifted = static_cast<std::uint32_t>(std::uint64_t{four} << (8 * (4 - count)));
+    const auto spaces = static_cast<std::uint32_t>(std::uint64_t{0x20202020} >> (8 * count));
+    const std::uint32_t columns = shifted | spaces;
+    std::memcpy(out_ + boardNameColumns, &columns, 4);
   }
 
   void put(std::string_view s) {
@@ -118,7 +136,7 @@ class TitleBuilder {
     std::uint32_t run = 0;
     while (run < cut && isLeadByte(p[cut - 1 - run])) ++run;
     const std::uint32_t copied = cut - (run & 1);
-    std::memcpy(out_ + len_, p, copied);
+    copyBytes(p, copied);
     len_ += copied;
     // The character at `copied`, if there is one that the copy could take.
     if (copied >= end) return;
@@ -128,7 +146,25 @@ class TitleBuilder {
   }
 
  private:
-  static constexpr std::size_t leadColumns = boardNameColumns + 4 + 1;
+  // `count` bytes from p at len_. Right after the lead (the usual title)
+  // whole vectors are stored over the rest of the title line: the bytes
+  // past the copy are written as zeros, which is what they hold already,
+  // and the line's last byte (its NUL) is never reached by a copy.
+  void copyBytes(const std::uint8_t* p, std::uint32_t count) {
+#if defined(__SSE2__)
+    if (len_ == leadColumns) {
+      static_assert(titleLineSize - leadColumns == 62);
+      const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      for (std::uint32_t at : {0u, 16u, 32u, 46u}) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(static_cast<int>(count) - static_cast<int>(at))), index);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + leadColumns + at), _mm_and_si128(bytes, keep));
+      }
+      return;
+    }
+#endif
+    std::memcpy(out_ + len_, p, count);
+  }
 
   char* out_;
   std::size_t len_ = 0;
@@ -138,7 +174,7 @@ class TitleBuilder {
 // The board name after the pair at `mark`, two bytes at a time, at most
 // five pairs; it ends before a CR or LF (even inside a pair), at the end of
 // the line, or before a CR or space that follows a pair. Written with the
-// number (at most four bytes) as the title's lead.
+// number (at most four bytes, in the same line) as the title's lead.
 void putBoardLead(TitleBuilder& t, const LineView& l, std::uint32_t mark, const char* digits, std::size_t digitCount) {
   const std::uint32_t from = mark + 2;
   const std::uint32_t avail = l.length > from ? l.length - from : 0;
@@ -152,6 +188,13 @@ void putBoardLead(TitleBuilder& t, const LineView& l, std::uint32_t mark, const 
   constexpr std::uint32_t afterPairs = 1u << 2 | 1u << 4 | 1u << 6 | 1u << 8;
   const auto afterPair = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(cr, _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))) & afterPairs;
   n = std::min<std::uint32_t>(static_cast<std::uint32_t>(__builtin_ctz(lineEnds | afterPair | 1u << 10)), avail);
+  // The name and the spaces behind it as the lead's 16 columns.
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), index);
+  const __m128i spaces = _mm_set1_epi8(' ');
+  char columns[TitleBuilder::leadColumns];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, spaces)));
+  t.putLead(columns);
 #else
   for (int pair = 0; pair < 5; ++pair) {
     bool stop = false;
@@ -164,8 +207,9 @@ void putBoardLead(TitleBuilder& t, const LineView& l, std::uint32_t mark, const 
     }
     if (stop || (n < avail && (l.data[from + n] == '\r' || l.data[from + n] == ' '))) break;
   }
+  t.putLead(std::string_view(l.data + from, n));
 #endif
-  t.putLead(l.data + from, n, digits, digitCount);
+  t.putNumber(digits, digitCount);
 }
 
 // True when byte j of the line is the second byte of a double-byte
@@ -344,7 +388,8 @@ class Scanner {
     TitleBuilder t(r.titleLine);
     bool news = c.kind == LineKind::ProductNews;
     const std::string_view label = news ? patterns::productNewsLabel : patterns::libraryLabel;
-    t.putLead(label.data(), label.size(), line_.data + 1, c.mark - 1);
+    t.putLead(label);
+    t.putNumber(line_.data + 1, c.mark - 1);
     t.copyTitle(line_, c.mark + (news ? 3 : 1), titleCopyLimit);
     return Outcome::Commit;
   }
@@ -368,7 +413,7 @@ class Scanner {
     } while (isEmptyLine(line_));
     if (metHeader(c)) return Outcome::Restart;
     TitleBuilder t(r.titleLine);
-    t.putLead(patterns::oslLabel.data(), patterns::oslLabel.size(), "", 0);
+    t.putLead(patterns::oslLabel);
     t.copyTitle(line_, 0, titleCopyLimit);
     for (;;) {
       if (!next()) return Outcome::End;
@@ -398,7 +443,7 @@ class Scanner {
     if (!beginsWith(line_.view(), patterns::sender)) return Outcome::Abandon;
     copyColumn(r.authorId, line_, 8);
     TitleBuilder t(r.titleLine);
-    t.putLead(patterns::mailLabel.data(), patterns::mailLabel.size(), "", 0);
+    t.putLead(patterns::mailLabel);
     t.copyTitle(line_, 22, titleRoom);
     t.put(patterns::blackStar);
     for (int skip = 0; skip < 2; ++skip)
