@@ -70,6 +70,7 @@ Status LogReader::openReadBuffer(int fd) {
   window_ = new (std::nothrow) std::uint8_t[windowSize]();
   if (window_ == nullptr) return failWith(ErrorCode::OutOfMemory);
   fd_ = fd;
+  sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fillCount_ = 0;
   fillWindow(0);

@@ -140,6 +140,8 @@ class LogReader {
 
   // True between a successful openReadBuffer and closeReadBuffer.
   bool isOpen() const { return window_ != nullptr; }
+  // The file's size when openReadBuffer looked at it (it may grow since).
+  std::uint64_t sizeAtOpen() const { return sizeAtOpen_; }
 
   // The next line, its line end included: a view into the window, or into
   // the reader's own copy for a line that crosses the window's end. After
@@ -200,6 +202,7 @@ class LogReader {
   bool noMemory_ = false;           // OutOfMemory handed out
   std::uint64_t fillCount_ = 0;
   FillObserver* observer_ = nullptr;
+  std::uint64_t sizeAtOpen_ = 0;
 };
 
 // The program's reader, bound to the open log.

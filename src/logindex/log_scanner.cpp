@@ -19,6 +19,9 @@ constexpr std::size_t titleRoom = titleLineSize - 1;  // 77 bytes of text
 constexpr std::size_t titleCopyLimit = 61;
 constexpr std::size_t boardNameColumns = 11;
 constexpr std::size_t commentSearchBytes = 80;
+// For the store's guess of the records to come: real logs hold a title
+// every few hundred bytes, so one per 512 bytes errs on the low side.
+constexpr std::uint64_t logBytesPerTitle = 512;
 
 // CR LF alone, or LF alone.
 bool isEmptyLine(const LineView& l) { return l.lengthAsCrLf() == 2 && l.text().empty(); }
@@ -486,6 +489,7 @@ class Scanner {
 
 Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std::string_view logPath) {
   store.freeStore();
+  store.expectRecords(reader.sizeAtOpen() / logBytesPerTitle);
   // The first block is taken before anything is read, as the notice is
   // only worth drawing when there is room for an index.
   auto first = store.nextSlot();

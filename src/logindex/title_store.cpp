@@ -31,13 +31,15 @@ class TitleStore::SpanFiller {
   SpanFiller& operator=(const SpanFiller&) = delete;
   ~SpanFiller() { stop(); }
 
-  // Hands `span` to the thread, started on first use; a span handed
-  // before and not yet begun is dropped.
+  // Hands `span` to the thread, started on first use. The thread takes
+  // the spans in the order handed; one handed while two wait drops the
+  // older of them, which the scanner then fills itself.
   void fill(std::byte* span) {
 #if defined(MADV_POPULATE_WRITE)
     std::unique_lock lock(mutex_);
     if (unable_ || (!running_ && !start())) return;
-    pending_ = span;
+    if (pending_[1] != nullptr) pending_[0] = pending_[1];
+    pending_[pending_[0] == nullptr ? 0 : 1] = span;
     lock.unlock();
     wake_.notify_one();
 #else
@@ -57,7 +59,7 @@ class TitleStore::SpanFiller {
     pthread_join(thread_, nullptr);
     std::lock_guard lock(mutex_);
     running_ = stopping_ = false;
-    pending_ = nullptr;
+    pending_[0] = pending_[1] = nullptr;
   }
 
  private:
@@ -82,9 +84,9 @@ class TitleStore::SpanFiller {
   void loop() {
     for (;;) {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return pending_ != nullptr || stopping_; });
+      wake_.wait(lock, [&] { return pending_[0] != nullptr || stopping_; });
       if (stopping_) return;
-      std::byte* span = std::exchange(pending_, nullptr);
+      std::byte* span = std::exchange(pending_[0], std::exchange(pending_[1], nullptr));
       lock.unlock();
 #if defined(MADV_POPULATE_WRITE)
       if (::madvise(span, spanSize, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
@@ -99,7 +101,7 @@ class TitleStore::SpanFiller {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::byte* pending_ = nullptr;
+  std::byte* pending_[2] = {nullptr, nullptr};  // the spans to fill next, in order
   bool running_ = false;
   bool stopping_ = false;
   bool unable_ = false;  // no thread, or no kernel support: fill nothing
@@ -137,18 +139,25 @@ TitleStore& TitleStore::operator=(TitleStore&& o) noexcept {
 
 TitleStore::~TitleStore() { freeStore(); }
 
+void TitleStore::expectRecords(std::uint64_t count) {
+  fillFromFirstSpan_ = count > std::uint64_t{blocksPerSpan} * recordsPerBlock;
+}
+
 // The next block in the chain: the next one of the last span, or the first
-// of a new span. From the second span on, the span after it is mapped at
-// once and filled while this one fills up.
+// of a new span. From the second span on (from the first, for a store
+// expected to be large), the span after it is mapped at once and filled
+// while this one fills up; the first one of a large store is filled too,
+// ahead of the records written into it.
 bool TitleStore::addBlock() {
   const std::size_t inSpan = blocks_.size() % blocksPerSpan;
   if (inSpan == 0) {
     std::byte* span = ahead_ != nullptr ? std::exchange(ahead_, nullptr) : mapSpan();
     if (span == nullptr) return false;
     spans_.push_back(span);
-    if (spans_.size() >= 2) {
+    if (spans_.size() >= 2 || fillFromFirstSpan_) {
       if (!filler_) filler_.reset(new (std::nothrow) SpanFiller);
       if (filler_) {
+        if (spans_.size() == 1) filler_->fill(span);
         ahead_ = mapSpan();
         if (ahead_ != nullptr) filler_->fill(ahead_);
       }
@@ -213,6 +222,7 @@ void TitleStore::freeStore() {
   slotUsed_ = false;
   fill_ = nullptr;
   fillLeft_ = 0;
+  fillFromFirstSpan_ = false;
 }
 
 void TitleStore::swap(TitleStore& o) noexcept {
@@ -226,6 +236,7 @@ void TitleStore::swap(TitleStore& o) noexcept {
   std::swap(slotUsed_, o.slotUsed_);
   std::swap(fill_, o.fill_);
   std::swap(fillLeft_, o.fillLeft_);
+  std::swap(fillFromFirstSpan_, o.fillFromFirstSpan_);
 }
 
 }  // namespace kiro

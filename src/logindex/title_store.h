@@ -79,6 +79,10 @@ class TitleStore {
   // The scanner is done appending: the helper thread ends, and a span
   // taken ahead and not used is given back. Appending may start again.
   void endAppending();
+  // The scanner expects about `count` records (a guess from the log's
+  // size): more than one span's worth has the helper fill the spans from
+  // the first one on. Until freeStore.
+  void expectRecords(std::uint64_t count);
 
   // The offset of the header line that started record `serial`: the
   // record's logOffset except for OslList and Notice, whose first line lies
@@ -109,6 +113,7 @@ class TitleStore {
   bool slotUsed_ = false;  // the slot at committed_ was handed out and may hold bytes
   std::byte* fill_ = nullptr;   // the slot at committed_, while fillLeft_ > 0
   std::uint32_t fillLeft_ = 0;  // slots from fill_ to the end of its block
+  bool fillFromFirstSpan_ = false;
 };
 
 }  // namespace kiro
