@@ -287,9 +287,19 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
 #if defined(__SSE2__)
     if (filter.wide) {
       wide::Pass p{w, end, filter.want.data(), filter.second.data(), filter.anyFirsts.data(),
-                   filter.pairFirsts.data(), filter.pairSeconds.data(), filter.nibbles.data(), i, s, count, false};
+                   filter.pairFirsts.data(), filter.pairSeconds.data(), filter.nibbles.data(), i, s, count, false, 0};
       if (!gNarrowOnly && filter.nibblesExact && wide::haveAvx2()) wide::passAvx2(p);
       else wide::passSse2(p);
+      if (p.lineEnd != 0) {
+        // The pass saw the wanted line end: hand it out at once.
+        const std::uint32_t n = p.lineEnd - p.s;
+        passed += p.count;
+        lineStart_ += p.s - pos_;
+        line = {reinterpret_cast<const char*>(w + p.s), n};
+        pos_ = p.lineEnd;
+        lineLength_ = n;
+        return ReadStatus::Line;
+      }
       i = p.i;
       s = p.s;
       count = p.count;

@@ -20,11 +20,14 @@ struct Pass {
   const std::uint8_t* pairSeconds;
   const std::uint8_t* nibbles;  // 48 bytes: LineFilter::nibbles
   // In and out: the scan position, the start of the line being passed over,
-  // the LFs passed; out: whether a line to hand out was found.
+  // the LFs passed; out: whether a line to hand out was found, and for a
+  // wanted line found, where it ends (after its LF; 0 when the pass did
+  // not see it end in the window's data with an LF).
   std::uint32_t i;
   std::uint32_t s;
   std::uint32_t count;
   bool stop;
+  std::uint32_t lineEnd;
 };
 
 // Compares with the byte lists.

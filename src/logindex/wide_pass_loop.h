@@ -39,6 +39,31 @@ inline void passLoop(Pass& p) {
     p.s = s;
     p.count = count;
     p.stop = stop;
+    p.lineEnd = 0;
+  };
+  // The LFs and 0x1As of the 64 bytes at `at`.
+  auto endsAt = [&](std::uint32_t at) {
+    std::uint64_t m = 0;
+    for (std::uint32_t j = 0; j < 64; j += width)
+      m |= static_cast<std::uint64_t>(V::mask(V::orv(V::eq(V::load(w + at + j), V::set1('\n')),
+                                                    V::eq(V::load(w + at + j), V::set1(0x1A)))))
+           << j;
+    return m;
+  };
+  // A wanted line at s, in the block at i whose ends are `ends`: where it
+  // ends, looked for as far as the next block, so that the reader hands
+  // it out without looking for its end again.
+  auto finishAtWanted = [&](std::uint32_t s, std::uint64_t ends) {
+    finish(s, true);
+    const std::uint32_t off = s - i;  // 1 to 64
+    const std::uint64_t rest = off < 64 ? ends >> off : 0;
+    std::uint32_t at = end;
+    if (rest != 0) {
+      at = s + static_cast<std::uint32_t>(__builtin_ctzll(rest));
+    } else if (const std::uint64_t next = endsAt(i + 64); next != 0) {
+      at = i + 64 + static_cast<std::uint32_t>(__builtin_ctzll(next));
+    }
+    if (at < end && w[at] == '\n') p.lineEnd = at + 1;
   };
   const typename V::Starts starts(p);
   const Vec lf = V::set1('\n');
@@ -67,7 +92,8 @@ inline void passLoop(Pass& p) {
       for (std::uint64_t walk = lfs & before; walk != 0; walk &= walk - 1) {
         const std::uint32_t s = i + static_cast<std::uint32_t>(__builtin_ctzll(walk)) + 1;
         ++count;
-        if (s >= end || wanted(s)) return finish(s, true);
+        if (s >= end) return finish(s, true);
+        if (wanted(s)) return finishAtWanted(s, lfs | subs);
       }
       if (subs != 0) return finish(lineStartOf(i + static_cast<std::uint32_t>(__builtin_ctzll(subs))), true);
     } else {
