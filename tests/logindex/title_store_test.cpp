@@ -51,6 +51,54 @@ TEST(TitleStore, AnAbandonedSlotIsReusedWithoutItsHeaderOffset) {
   EXPECT_EQ(store.headerOffset(store.recordAt(0)), 70u);
 }
 
+// Spans of 32 blocks, the next one filled ahead on a helper thread (from
+// the first span on when many records are expected): records keep their
+// bytes and addresses across span ends, through an end of appending in
+// the middle, and through a move of the store; a slot handed out again
+// after it was abandoned is zero again, also at a span's first slot.
+TEST(TitleStore, KeepsRecordsAcrossSpansFilledAhead) {
+  constexpr std::uint32_t perSpan = TitleStore::blocksPerSpan * TitleStore::recordsPerBlock;
+  constexpr std::uint32_t total = 3 * perSpan + 100;
+  for (std::uint64_t expected : {std::uint64_t{0}, std::uint64_t{total}}) {
+    SCOPED_TRACE(expected);
+    TitleStore store;
+    store.expectRecords(expected);
+    for (std::uint32_t i = 0; i < total; ++i) {
+      if (i % 1000 == 0 || i == perSpan) {
+        // Filled and abandoned first.
+        auto dirty = store.nextSlot();
+        ASSERT_TRUE(dirty.has_value());
+        std::memset(static_cast<void*>(*dirty), 0xEE, sizeof(TitleRecord));
+      }
+      if (i == perSpan + perSpan / 2) store.endAppending();
+      auto slot = store.nextSlot();
+      ASSERT_TRUE(slot.has_value());
+      TitleRecord& r = **slot;
+      ASSERT_EQ(r.serial, 0u) << i;
+      ASSERT_EQ(r.titleLine[0], 0) << i;
+      r.serial = i;
+      r.logOffset = i * 7;
+      std::memcpy(r.titleLine, &i, sizeof i);
+      store.commit();
+    }
+    store.endAppending();
+    TitleStore moved(std::move(store));
+    EXPECT_FALSE(store.exists());
+    ASSERT_EQ(moved.fullCount(), total);
+    ASSERT_EQ(moved.blockCount(), (total + TitleStore::recordsPerBlock - 1) / TitleStore::recordsPerBlock);
+    for (std::uint32_t i = 0; i < total; ++i) {
+      const TitleRecord& r = moved.recordAt(i);
+      std::uint32_t inTitle = 0;
+      std::memcpy(&inTitle, r.titleLine, sizeof inTitle);
+      ASSERT_TRUE(r.serial == i && r.logOffset == i * 7 && inTitle == i && r.titleLine[4] == 0) << i;
+    }
+    for (std::size_t b = 0; b < moved.blockCount(); ++b)
+      ASSERT_EQ(moved.blockRecords(b), &moved.recordAt(static_cast<std::uint32_t>(b) * TitleStore::recordsPerBlock));
+    moved.freeStore();
+    EXPECT_EQ(moved.blockCount(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kiro
 
