@@ -24,6 +24,15 @@ class OutputBuffer {
   // buffer holds `capacity` bytes or more. Fails as writeAll (DiskFull for
   // a short write); the bytes not written are dropped.
   Status append(std::string_view bytes);
+  // The same for bytes formatted in place: format(at) writes at most
+  // `room` bytes at `at` and returns how many it wrote.
+  template <class Format>
+  Status appendFormatted(std::size_t room, Format format) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize_and_overwrite(at + room, [&](char* p, std::size_t) { return at + format(p + at); });
+    if (bytes_.size() >= capacity_) return flush();
+    return ok();
+  }
   // Writes what is gathered.
   Status flush();
 

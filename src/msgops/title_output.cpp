@@ -108,12 +108,11 @@ std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t 
 Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, TitleOutputForm form,
                         std::uint8_t titleColumn, std::string_view tagPath) {
   OutputBuffer out(fd);
-  std::string line(outputLineCapacity(tagPath), '\0');
+  const std::size_t room = outputLineCapacity(tagPath);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TitleRecord& r = store.recordAt(i);
     if (!isOutputRecord(r)) continue;
-    const std::size_t n = formatOutputLine(form, r, titleColumn, tagPath, line.data());
-    KIRO_TRY(out.append(std::string_view(line.data(), n)));
+    KIRO_TRY(out.appendFormatted(room, [&](char* at) { return formatOutputLine(form, r, titleColumn, tagPath, at); }));
   }
   return out.flush();
 }
