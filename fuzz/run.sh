@@ -62,10 +62,8 @@ generated() {
   for spec in 1:2048:00 2:4096:85 3:8192:00 4:12288:00 5:6144:C0 6:3072:9A; do
     IFS=: read -r s size place <<<"$spec"
     local out=$dir/seed-gen-$s
-    # The generator writes whole sessions of about a megabyte at the least:
-    # the seed is its first SIZE bytes, cut wherever that falls.
     "$build/gen_log" "$s" "$size" "$out.log"
-    { printf "\x$place$prefix"; head -c "$size" "$out.log"; } >"$out"
+    { printf "\x$place$prefix"; cat "$out.log"; } >"$out"
     rm -f "$out.log"
   done
 }
