@@ -19,7 +19,7 @@
 
 #include "base/sjis_text.h"
 #include "fuzz_support.h"
-#include "platform/dos/file_services.h"
+#include "platform/dos/directory_listing.h"
 #include "selector/file_entry.h"
 #include "ui/text_fit.h"
 
