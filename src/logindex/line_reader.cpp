@@ -73,7 +73,8 @@ Status LogReader::openReadBuffer(int fd) {
   sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fillCount_ = 0;
-  fillWindow(0);
+  fillWindow(0, 0, chunkSize);
+  pos_ = 0;
   lineStart_ = 0;
   lineLength_ = 0;
   atEnd_ = false;
@@ -90,24 +91,37 @@ void LogReader::closeReadBuffer() {
   fd_ = -1;
   chunk_ = 0;
   pos_ = 0;
+  lo_ = 0;
   data_ = 0;
   lineStart_ = 0;
   lineLength_ = 0;
 }
 
-// One read per chunk. The read asks for one byte more than the chunk, so
-// that the reader knows whether the file goes on behind it: a run of 0x1A
-// that reaches the chunk's end is then known to end the file or not
-// without another read.
-void LogReader::fillWindow(std::uint32_t chunk) {
-  ++fillCount_;
+// One read: the bytes of chunk `chunk` from `from` on, `want` of them (fewer
+// where the chunk ends). The read asks for one byte more, so that the
+// reader knows whether the file goes on behind them: a run of 0x1A that
+// reaches their end is then known to end the file or not without another
+// read. The bytes before `from` are not the file's until a later fill.
+void LogReader::fillWindow(std::uint32_t chunk, std::uint32_t from, std::uint32_t want) {
   chunk_ = chunk;
-  pos_ = 0;
-  std::uint64_t start = static_cast<std::uint64_t>(chunk) * chunkSize;
-  std::size_t want = start >= dataLimit ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(chunkSize + 1, dataLimit - start));
+  lo_ = from;
+  data_ = from;
+  fileEndsHere_ = false;
+  readOn(want);
+}
+
+// Reads `want` more bytes of the chunk behind the window's data (fewer
+// where the chunk ends), into the window where they belong; the bytes held
+// stay where they are, so the lines handed out from them stay valid.
+void LogReader::readOn(std::uint32_t asked) {
+  ++fillCount_;
+  const std::uint32_t want = std::min(asked, chunkSize - data_);
+  const std::uint64_t start = static_cast<std::uint64_t>(chunk_) * chunkSize + data_;
+  const std::size_t ask =
+      start >= dataLimit ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(want + 1, dataLimit - start));
   std::size_t got = 0;
-  while (got < want) {
-    ssize_t r = ::pread(fd_, window_ + got, want - got, static_cast<off_t>(start + got));
+  while (got < ask) {
+    ssize_t r = ::pread(fd_, window_ + data_ + got, ask - got, static_cast<off_t>(start + got));
     if (r < 0) {
       if (errno == EINTR) continue;
       got = 0;  // a read error counts as the end of the file
@@ -116,20 +130,38 @@ void LogReader::fillWindow(std::uint32_t chunk) {
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  data_ = got > chunkSize ? chunkSize : static_cast<std::uint32_t>(got);
-  fileEndsHere_ = got <= chunkSize;
+  const std::uint32_t added = got > want ? want : static_cast<std::uint32_t>(got);
+  fileEndsHere_ = got <= want;
+  if (observer_ && added > 0) observer_->chunkFilled(start, window_ + data_, added);
+  data_ += added;
   // Behind the data, 0x1A up to and including the byte after the chunk.
   if (fileEndsHere_) std::memset(window_ + data_, mark, chunkSize + 2 - data_);
-  if (observer_) observer_->chunkFilled(start, window_, data_);
+  // Reading on takes twice as much each time, up to a whole chunk: a
+  // message looked at after a seek costs one small read, a long one or a
+  // pass through the log soon reads whole chunks.
+  nextRead_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{asked} * 2, chunkSize));
+}
+
+// Brings more of the file behind the window's data: the rest of the chunk
+// when the window holds only its beginning, else the next chunk. False at
+// the end of the file.
+bool LogReader::readMore() {
+  if (fileEndsHere_) return false;
+  if (data_ < chunkSize) {
+    const std::uint32_t before = data_;
+    readOn(nextRead_);
+    return data_ > before;
+  }
+  fillWindow(chunk_ + 1, 0, nextRead_);
+  pos_ = 0;
+  return data_ > 0;
 }
 
 // Moves on to the next chunk while pos_ stands at the end of the window's
 // data; false at the end of the file.
 bool LogReader::nextChunkIfDone() {
-  while (pos_ >= data_) {
-    if (fileEndsHere_) return false;
-    fillWindow(chunk_ + 1);
-  }
+  while (pos_ >= data_)
+    if (!readMore()) return false;
   return true;
 }
 
@@ -170,8 +202,7 @@ ReadStatus LogReader::carryLine(LineView& line) {
     std::memcpy(carry_ + carried_, p, take);
     carried_ += take;
     pos_ += take;
-    if (ended || fileEndsHere_) break;
-    fillWindow(chunk_ + 1);
+    if (ended || !readMore()) break;
   }
   line = {carry_, carried_};
   lineLength_ = carried_;
@@ -190,12 +221,11 @@ ReadStatus LogReader::markRun(LineView& line) {
       ++count;
     }
     if (pos_ < data_) break;
-    if (fileEndsHere_) {
+    if (!readMore()) {
       atEnd_ = true;
       line = {reinterpret_cast<const char*>(window_ + data_), 0};
       return ReadStatus::EndOfLog;
     }
-    fillWindow(chunk_ + 1);
   }
   if (chunk_ == startChunk) {
     line = {reinterpret_cast<const char*>(window_ + startPos), count};
@@ -238,25 +268,30 @@ ReadStatus LogReader::readLineView(LineView& line) {
     atEnd_ = true;
     return ReadStatus::EndOfLog;
   }
-  const std::uint8_t* p = window_ + pos_;
-  const std::uint32_t avail = data_ - pos_;
-  const std::uint32_t end = findLineEnd(p, avail);
-  if (end < avail && p[end] == '\n') {
-    const std::uint32_t n = end + 1;
-    line = {reinterpret_cast<const char*>(p), n};
-    pos_ += n;
-    lineLength_ = n;
-    return ReadStatus::Line;
+  for (;;) {
+    const std::uint8_t* p = window_ + pos_;
+    const std::uint32_t avail = data_ - pos_;
+    const std::uint32_t end = findLineEnd(p, avail);
+    if (end < avail && p[end] == '\n') {
+      const std::uint32_t n = end + 1;
+      line = {reinterpret_cast<const char*>(p), n};
+      pos_ += n;
+      lineLength_ = n;
+      return ReadStatus::Line;
+    }
+    if (end == 0) return markRun(line);  // a 0x1A starts the line
+    // Ended by a 0x1A (which stays for the next call) or by the end of the file.
+    if (end < avail || fileEndsHere_) {
+      line = {reinterpret_cast<const char*>(p), end};
+      pos_ += end;
+      lineLength_ = end;
+      return ReadStatus::Line;
+    }
+    if (data_ == chunkSize) return carryLine(line);
+    // The window holds only the beginning of its chunk: the rest of the
+    // line is read in behind it, where the line stays whole.
+    (void)readMore();
   }
-  if (end == 0) return markRun(line);  // a 0x1A starts the line
-  // Ended by a 0x1A (which stays for the next call) or by the end of the file.
-  if (end < avail || fileEndsHere_) {
-    line = {reinterpret_cast<const char*>(p), end};
-    pos_ += end;
-    lineLength_ = end;
-    return ReadStatus::Line;
-  }
-  return carryLine(line);
 }
 
 namespace {
@@ -324,9 +359,21 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
 
 void LogReader::seekTo(std::uint32_t offset) {
   if (window_ == nullptr) return;
-  std::uint32_t chunk = offset / chunkSize;
-  if (chunk != chunk_) fillWindow(chunk);
-  pos_ = offset % chunkSize;
+  const std::uint32_t chunk = offset / chunkSize;
+  const std::uint32_t at = offset % chunkSize;
+  const std::uint64_t heldEnd = std::uint64_t{chunk_} * chunkSize + data_;
+  if (chunk == chunk_ && at >= lo_ && at <= data_) {
+    // Held already.
+  } else if (offset >= heldEnd && offset - heldEnd <= readOnGap && !fileEndsHere_) {
+    // A little way behind the held bytes (the next message of a walk
+    // through the log): read on as reading the lines up to it would, so
+    // that the reads keep growing to whole chunks.
+    if (chunk == chunk_) readOn(at - data_ + nextRead_);
+    else fillWindow(chunk, 0, at + nextRead_);
+  } else {
+    fillWindow(chunk, at, firstReadBytes);
+  }
+  pos_ = at;
   lineStart_ = offset;
   lineLength_ = 0;
   atEnd_ = false;

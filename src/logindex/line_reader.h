@@ -99,26 +99,31 @@ struct LineFilter {
   std::uint16_t secondTaken_ = 0;  // low halves that nibbles[32..48) holds a next byte for
 };
 
-// Sees the bytes of each chunk the window is filled with, as they were read
+// Sees the bytes of each read the window is filled with, as they were read
 // from the file (the session hashes the bytes its scan read this way).
 class FillObserver {
  public:
   virtual ~FillObserver() = default;
-  // `data` holds the `length` bytes of the file from `offset` on: a whole
-  // chunk, or fewer at the end of the file.
+  // `data` holds the `length` bytes of the file from `offset` on (at least
+  // one): a whole chunk, or a part of one read after a seek or read on
+  // behind the part before it.
   virtual void chunkFilled(std::uint64_t offset, const std::uint8_t* data, std::size_t length) = 0;
 };
 
 // The one reader of the open log: a window of the file in 64512-byte
-// chunks, handed out a line at a time. A line ends after its LF, before a
-// 0x1A, or at the end of the file, and may be of any length. A 0x1A at the
-// start of a line begins a run of 0x1A bytes: a run that reaches the end of
-// the file is the MS-DOS end mark and ends the log; any other run (transfer
-// padding, an old end mark with a newer session appended behind it) is a
-// line of its own, and reading goes on after it. The window keeps two
-// bytes behind the chunk filled with 0x1A, so that passes over the data
-// stop there without a bound check. Offsets are 32-bit, which is why logs
-// of 4 GiB or more are refused at open.
+// chunks, handed out a line at a time. Reading from the start fills whole
+// chunks; a seek elsewhere reads only from its offset on, a little at
+// first and twice as much each time more is needed, up to whole chunks
+// again, so that a look at one message costs about one read of its bytes.
+// A line ends after its LF, before a 0x1A, or at the end of the file, and
+// may be of any length. A 0x1A at the start of a line begins a run of 0x1A
+// bytes: a run that reaches the end of the file is the MS-DOS end mark and
+// ends the log; any other run (transfer padding, an old end mark with a
+// newer session appended behind it) is a line of its own, and reading goes
+// on after it. Where the file ends in the window, the bytes behind it up to
+// two past the chunk are 0x1A, so that passes over the data stop there
+// without a bound check. Offsets are 32-bit, which is why logs of 4 GiB or
+// more are refused at open.
 class LogReader {
  public:
   static constexpr std::uint32_t chunkSize = 64512;
@@ -127,6 +132,11 @@ class LogReader {
   // Readable bytes behind every line handed out (see LineView).
   static constexpr std::uint32_t linePadding = 64;
   static_assert(chunkSize + linePadding <= windowSize);
+  // The first read after a seek: most messages fit in it whole.
+  static constexpr std::uint32_t firstReadBytes = 1024;
+  // A seek at most this far behind the held bytes reads on from their end
+  // instead: reading the bytes between costs less than starting afresh.
+  static constexpr std::uint32_t readOnGap = 4096;
 
   LogReader() = default;
   LogReader(const LogReader&) = delete;
@@ -155,7 +165,9 @@ class LogReader {
   ReadStatus readWantedLineView(LineView& line, const LineFilter& filter, std::uint32_t& passed);
 
   // The next readLine returns the bytes from `offset` on. No file access
-  // when the offset lies in the chunk the window holds.
+  // when the offset lies within the bytes of the file the window holds (its
+  // end included); a read on from their end when it lies at most readOnGap
+  // behind them; else the file is read afresh from the offset on.
   void seekTo(std::uint32_t offset);
 
   // File offset of the line handed out last (after seekTo: the offset).
@@ -166,8 +178,8 @@ class LogReader {
   // Gives the window back; fd is left open.
   void closeReadBuffer();
 
-  // Reads of the file made so far (one per chunk fill), for tests that
-  // check which seeks touch the file.
+  // Reads of the file made so far, for tests that check which seeks touch
+  // the file.
   std::uint64_t fillCount() const { return fillCount_; }
   // Tests and the fuzzer: pass over lines with 16-byte vectors only, even
   // where the processor has wider ones.
@@ -181,7 +193,9 @@ class LogReader {
   void observeFills(FillObserver* observer) { observer_ = observer; }
 
  private:
-  void fillWindow(std::uint32_t chunk);
+  void fillWindow(std::uint32_t chunk, std::uint32_t from, std::uint32_t want);
+  void readOn(std::uint32_t asked);
+  bool readMore();
   bool nextChunkIfDone();
   bool reserve(std::uint32_t n);
   ReadStatus carryLine(LineView& line);
@@ -193,9 +207,11 @@ class LogReader {
   std::uint32_t carryCapacity_ = 0;
   std::uint32_t carried_ = 0;       // bytes of the line in carry_
   std::uint32_t chunk_ = 0;         // chunk in the window
-  std::uint32_t data_ = 0;          // bytes of the file in the window (chunkSize unless it ends here)
+  std::uint32_t lo_ = 0;            // the window holds the chunk's bytes from lo_ ...
+  std::uint32_t data_ = 0;          // ... to data_ (chunkSize once read to its end)
   bool fileEndsHere_ = false;       // no byte of the file lies past the window's data
-  std::uint32_t pos_ = 0;           // next byte to hand out; chunkSize means "fill the next chunk first"
+  std::uint32_t nextRead_ = chunkSize;  // bytes the next read on asks for
+  std::uint32_t pos_ = 0;           // next byte to hand out; at data_: read more first
   std::uint32_t lineStart_ = 0;
   std::uint32_t lineLength_ = 0;
   bool atEnd_ = false;              // EndOfLog handed out

@@ -161,9 +161,24 @@ TEST(LogReader, HandsOutLinesUpToTheEndMark) {
   EXPECT_EQ(log.reader.lineStart(), chunk);
 }
 
-TEST(LogReader, SeeksInsideTheWindowWithoutReadingTheFile) {
+// Every read of the file, as the reader's fill observer sees it.
+class ReadRecorder final : public FillObserver {
+ public:
+  void chunkFilled(std::uint64_t offset, const std::uint8_t*, std::size_t length) override {
+    reads.emplace_back(offset, length);
+  }
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;
+};
+
+// A seek into the bytes the window holds reads nothing; any other seek
+// reads from its offset on, a little: the chunk's bytes before it are not
+// read, nor the rest of the chunk until lines are asked for.
+TEST(LogReader, SeeksReadOnlyWhatTheWindowLacks) {
+  const std::size_t first = LogReader::firstReadBytes;
   std::string file = linesOf(100, 3 * chunk);
   OpenLog log(file);
+  ReadRecorder recorder;
+  log.reader.observeFills(&recorder);
   std::string bytes;
   ASSERT_EQ(log.reader.fillCount(), 1u);
   log.reader.seekTo(500);
@@ -172,19 +187,136 @@ TEST(LogReader, SeeksInsideTheWindowWithoutReadingTheFile) {
   ASSERT_EQ(log.read(bytes), ReadStatus::Line);
   EXPECT_EQ(log.reader.lineStart(), 500u);
   EXPECT_EQ(bytes, file.substr(500, 100));
-  EXPECT_EQ(log.reader.fillCount(), 1u);
+  EXPECT_TRUE(recorder.reads.empty()) << "chunk 0 was read whole at the open";
 
   log.reader.seekTo(130000);  // a line start in chunk 2
-  EXPECT_EQ(log.reader.fillCount(), 2u);
   EXPECT_EQ(log.reader.windowChunk(), 2u);
   ASSERT_EQ(log.read(bytes), ReadStatus::Line);
   EXPECT_EQ(bytes, file.substr(130000, 100));
-  log.reader.seekTo(2 * chunk + 10);
-  EXPECT_EQ(log.reader.fillCount(), 2u);
+  // The last whole line the first read holds, and the one across its end,
+  // which reads on behind it.
+  const std::uint32_t last = 130000 + (first / 100 - 1) * 100;
+  log.reader.seekTo(last);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(last, 100));
+  using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
+  EXPECT_EQ(recorder.reads, (Reads{{130000, first}}));
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(last + 100, 100));
+  EXPECT_EQ(recorder.reads, (Reads{{130000, first}, {130000 + first, 2 * first}}));
+
+  // A little way behind the held bytes: read on from their end, the reads
+  // still growing.
+  const std::uint32_t heldEnd = 130000 + 3 * first;
+  const std::uint32_t near = (heldEnd + 400 + 99) / 100 * 100;  // a line start
+  log.reader.seekTo(near);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(near, 100));
+  EXPECT_EQ(recorder.reads.back(), (std::pair<std::uint64_t, std::size_t>{heldEnd, near - heldEnd + 4 * first}));
+
+  // Before the held bytes of the same chunk, and in chunk 0 again.
+  recorder.reads.clear();
+  const std::uint32_t before = 129100;  // the first line start in chunk 2
+  log.reader.seekTo(before);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(before, 100));
   log.reader.seekTo(0);
-  EXPECT_EQ(log.reader.fillCount(), 3u);
   ASSERT_EQ(log.read(bytes), ReadStatus::Line);
   EXPECT_EQ(bytes, file.substr(0, 100));
+  EXPECT_EQ(recorder.reads, (Reads{{before, first}, {0, first}}));
+  log.reader.observeFills(nullptr);
+}
+
+// After a seek the window grows a read at a time: every reading from a line
+// start gives the lines, offsets and end of reading the file from its
+// start, whatever falls on the end of a read (a line end, a line, a run of
+// 0x1A, the end of the file), and the reads follow each other with no byte
+// read twice, so that an observer of the reads sees each byte once. Seeks
+// that skip lines (reading on behind the held bytes, or afresh further on)
+// give the same lines too.
+TEST(LogReader, ReadsAfterASeekAsFromTheStart) {
+  const std::size_t first = LogReader::firstReadBytes;
+  // `n` bytes of text lines ending in CR LF (n > 40).
+  auto text = [](std::size_t n) {
+    std::string s;
+    while (n - s.size() > 80) s += std::string(38, 't') + "\r\n";
+    return s + std::string(n - s.size() - 2, 'u') + "\r\n";
+  };
+  std::string mixed;
+  for (int i = 0; mixed.size() < 3 * chunk; ++i) {
+    switch (i % 6) {
+      case 0: mixed += std::string(static_cast<std::size_t>(i * 37 % 700), 'm') + "\r\n"; break;
+      case 1: mixed += std::string(static_cast<std::size_t>(i % 5 + 1), '\x1A'); break;
+      case 2: mixed += "lf alone\n"; break;
+      case 3: mixed += i % 25 == 3 ? std::string(9000, 'w') + "\r\n" : "short\r\n"; break;
+      case 4: mixed += "cut by an end mark\x1A"; break;
+      default: mixed += text(static_cast<std::size_t>(200 + i % 300));
+    }
+  }
+  struct SeekCase {
+    const char* name;
+    std::string file;
+    std::size_t from = 0, to = SIZE_MAX;  // the line starts in [from, to) are sought to,
+    std::size_t every = 1;                // every one of them or every n-th
+  };
+  const std::vector<SeekCase> cases = {
+      {"a line ending on the first read's last byte", "a\r\n" + text(first) + "next\r\n", 3, 4},
+      {"a line across the first read's end", "a\r\n" + text(first - 3) + "across\r\n", 3, 4},
+      {"a run of 0x1A across the first read's end", "a\r\n" + text(first - 2) + "\x1A\x1A\x1A\x1A" + "more\r\n", 3, 4},
+      {"a run of 0x1A ending the file at the first read's end", "a\r\n" + text(first - 2) + "\x1A\x1A", 3, 4},
+      {"an unended line ending the file at the first read's end", "a\r\n" + text(first - 5) + "end", 3, 4},
+      {"the file ending one byte past the first read", "a\r\n" + text(first) + "z", 3, 4},
+      {"a line longer than a chunk from the middle of one", text(1000) + std::string(100000, 'x') + "\r\nend\r\n",
+       0, 1001},
+      {"a chunk's end reached by reading on", text(2 * chunk) + "last\r\n", chunk - 100, chunk},
+      {"mixed lines, every seventh line start", mixed, 0, SIZE_MAX, 7},
+  };
+  for (const SeekCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenLog log(c.file);
+    ReadStatus end{};
+    const std::vector<Line> all = log.readAll(&end);
+    ASSERT_EQ(end, ReadStatus::EndOfLog);
+    ReadRecorder recorder;
+    log.reader.observeFills(&recorder);
+    std::size_t sought = 0;
+    for (const Line& from : all) {
+      const std::uint32_t at = from.start;
+      if (at < c.from || at >= c.to || (&from - all.data()) % c.every != 0) continue;
+      ++sought;
+      SCOPED_TRACE(at);
+      // Away from every held byte first, so that the seek reads.
+      log.reader.seekTo(0xFFFFFFF0u);
+      recorder.reads.clear();
+      log.reader.seekTo(at);
+      for (const Line* want = &from; want != all.data() + all.size(); ++want) {
+        LineView v;
+        ASSERT_EQ(log.reader.readLineView(v), ReadStatus::Line);
+        ASSERT_EQ(log.reader.lineStart(), want->start);
+        ASSERT_EQ(v.view(), want->bytes);
+      }
+      LineView v;
+      EXPECT_EQ(log.reader.readLineView(v), ReadStatus::EndOfLog);
+      std::uint64_t next = at;
+      for (auto [offset, length] : recorder.reads) {
+        EXPECT_EQ(offset, next);
+        next = offset + length;
+      }
+      EXPECT_EQ(next, c.file.size());
+    }
+    EXPECT_GT(sought, 0u);
+    log.reader.observeFills(nullptr);
+    for (std::size_t skip : {2, 9, 60}) {
+      SCOPED_TRACE(skip);
+      log.reader.seekTo(0xFFFFFFF0u);
+      for (std::size_t k = 0; k < all.size(); k += skip) {
+        log.reader.seekTo(all[k].start);
+        std::string bytes;
+        ASSERT_EQ(log.read(bytes), ReadStatus::Line) << k;
+        ASSERT_EQ((Line{log.reader.lineStart(), bytes}), all[k]);
+      }
+    }
+  }
 }
 
 TEST(LogReader, SeekClearsTheEnd) {
