@@ -1,5 +1,7 @@
 #include "msgops/copy_cut.h"
 
+#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -27,14 +29,19 @@ class MarkedWriter {
   MarkedWriter(LogReader& reader, TitleStore& store, int fd, std::size_t bufferBytes)
       : reader_(reader), store_(store), out_(fd, bufferBytes) {}
 
-  // Every marked record; the index behind the last one is `end_`.
+  // Every marked record, each store index noted as it is met.
   Status writeAll() {
     const std::uint32_t count = store_.fullCount();
     std::uint32_t left = markedCount();
+    // Where to note the indices: settling the records afterwards then
+    // touches them alone instead of looking at every record of the store
+    // again. Without the memory it looks again.
+    found_.reset(new (std::nothrow) std::uint32_t[left ? left : 1]);
     for (std::uint32_t i = 0; i < count && left > 0; ++i) {
       const TitleRecord& r = store_.recordAt(i);
       if (!(r.flags & FlagMarked)) continue;
       --left;
+      if (found_) found_[foundCount_++] = i;
       KIRO_TRY(writeMessage(r));
       completed_ = i + 1;
       if (out_.pending() == 0) confirmed_ = completed_;
@@ -46,6 +53,10 @@ class MarkedWriter {
 
   // Records before this store index are all in the file.
   std::uint32_t confirmed() const { return confirmed_; }
+  // The store indices of the marked records met, in store order (null when
+  // there was no memory to note them).
+  const std::uint32_t* found() const { return found_.get(); }
+  std::uint32_t foundCount() const { return foundCount_; }
 
  private:
   Status add(std::string_view bytes) {
@@ -85,6 +96,8 @@ class MarkedWriter {
   OutputBuffer out_;
   std::uint32_t completed_ = 0;  // records before this index are in the buffer or the file
   std::uint32_t confirmed_ = 0;  // records before this index are in the file
+  std::unique_ptr<std::uint32_t[]> found_;
+  std::uint32_t foundCount_ = 0;
 };
 
 // The file's bytes on the disk before a Cut counts: the file, and the
@@ -96,14 +109,18 @@ Status syncOutput(const OutputFile& file) {
 }
 
 // Clears the marks of the marked records before store index `end`, and
-// for Cut flags them cut.
-void settle(TitleStore& store, std::uint32_t end, CopyMode mode) {
-  for (std::uint32_t i = 0; i < end && markedCount() > 0; ++i) {
-    TitleRecord& r = store.recordAt(i);
-    if (!(r.flags & FlagMarked)) continue;
+// for Cut flags them cut: those `writer` noted, or else every one.
+void settle(TitleStore& store, const MarkedWriter& writer, std::uint32_t end, CopyMode mode) {
+  auto one = [&](TitleRecord& r) {
+    if (!(r.flags & FlagMarked)) return;
     if (mode == CopyMode::Cut) cutRecord(r);
     else unmarkRecord(r);
+  };
+  if (const std::uint32_t* found = writer.found()) {
+    for (std::uint32_t k = 0; k < writer.foundCount() && found[k] < end; ++k) one(store.recordAt(found[k]));
+    return;
   }
+  for (std::uint32_t i = 0; i < end && markedCount() > 0; ++i) one(store.recordAt(i));
 }
 
 void runCommand(LogReader& reader, TitleStore& store, const std::string& logPath, CopyMode mode) {
@@ -128,12 +145,12 @@ Status copyMarkedTo(LogReader& reader, TitleStore& store, OutputFile file, CopyM
   Status closed = closeFileChecked(fd);
   if (s && !closed) s = closed;
   if (s) {
-    settle(store, store.fullCount(), mode);
+    settle(store, writer, store.fullCount(), mode);
     return ok();
   }
   // Only a Copy keeps what reached the file before the failure; a failed
   // close leaves even that unsure.
-  if (mode == CopyMode::Copy && closed) settle(store, writer.confirmed(), mode);
+  if (mode == CopyMode::Copy && closed) settle(store, writer, writer.confirmed(), mode);
   return s;
 }
 
