@@ -3,12 +3,11 @@
 //   copy_bench LOG [RUNS]
 //
 // Copy: 10,000 messages spread over LOG are marked and copied into a new
-// file, against reading the same messages once through the log's reader
-// (a seek and every line to the next record), the way every command reads
-// messages: goal at most 2 times. One pread of exactly each message's bytes
-// is shown beside it; the reader fills its 64 KB window for each part of
-// the log a message lies in, which a pread of the message alone does not.
-// Each copy is written back and removed before the next step is timed.
+// file, against one pread of exactly each message's bytes (reading those
+// bytes once): goal at most 2 times. Reading the same messages through the
+// log's reader (a seek and every line to the next record, the way every
+// command reads messages) is shown beside it. Each copy is written back and
+// removed before the next step is timed.
 //
 // The dialog: the output-file dialog opened on a directory of 10,000 names
 // and left with ESC (the listing, the byte-order sort and the first edit
@@ -193,10 +192,10 @@ int main(int argc, char** argv) {
                static_cast<double>(bytes) / 1e6);
   const std::string size = std::to_string(static_cast<long long>((st.st_size + 524288) / 1048576)) + " MiB";
   const double copy = kirobench::median(copies);
-  kirobench::timeRow("Copy of 10,000 marked messages, " + size + ", against reading them through the log reader", copy,
-                     kirobench::median(readers), 2.0);
-  kirobench::shownRow("Copy of 10,000 marked messages, " + size + ", against one pread of each", copy,
-                      kirobench::median(preads));
+  kirobench::timeRow("Copy of 10,000 marked messages, " + size + ", against one pread of each", copy,
+                     kirobench::median(preads), 2.0);
+  kirobench::shownRow("Copy of 10,000 marked messages, " + size + ", against reading them through the log reader", copy,
+                      kirobench::median(readers));
   kirobench::limitRow("output-file dialog on 10,000 names, against a plain listing", kirobench::median(dialogs),
                       kirobench::median(listings), 100);
   return 0;
