@@ -357,7 +357,9 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
   return readLineView(line);
 }
 
-void LogReader::seekTo(std::uint32_t offset) {
+void LogReader::seekTo(std::uint32_t offset) { seekTo(offset, firstReadBytes); }
+
+void LogReader::seekTo(std::uint32_t offset, std::uint32_t expectBytes) {
   if (window_ == nullptr) return;
   const std::uint32_t chunk = offset / chunkSize;
   const std::uint32_t at = offset % chunkSize;
@@ -371,7 +373,7 @@ void LogReader::seekTo(std::uint32_t offset) {
     if (chunk == chunk_) readOn(at - data_ + nextRead_);
     else fillWindow(chunk, 0, at + nextRead_);
   } else {
-    fillWindow(chunk, at, firstReadBytes);
+    fillWindow(chunk, at, std::clamp<std::uint32_t>(expectBytes, linePadding, chunkSize));
   }
   pos_ = at;
   lineStart_ = offset;

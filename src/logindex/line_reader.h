@@ -169,6 +169,12 @@ class LogReader {
   // end included); a read on from their end when it lies at most readOnGap
   // behind them; else the file is read afresh from the offset on.
   void seekTo(std::uint32_t offset);
+  // The same where the caller knows about how many bytes it will read from
+  // there (a message whose extent the next record's offset tells): a read
+  // afresh asks for that many (at least 64) instead of firstReadBytes, so
+  // that a short message costs no more bytes than it has and a long one no
+  // second read.
+  void seekTo(std::uint32_t offset, std::uint32_t expectBytes);
 
   // File offset of the line handed out last (after seekTo: the offset).
   std::uint32_t lineStart() const { return lineStart_; }

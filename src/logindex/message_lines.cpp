@@ -56,8 +56,8 @@ bool isLastPage(const LineView& l) { return l.data[1] == l.data[5] && l.data[2] 
 
 std::string_view MessageLine::text() const { return line.text(); }
 
-MessageLines::MessageLines(LogReader& reader, const TitleRecord& record)
-    : MessageLines(reader, record.lineKind(), record.logOffset, From::FirstLine) {}
+MessageLines::MessageLines(LogReader& reader, const TitleRecord& record, WalkBounds bounds)
+    : MessageLines(reader, record.lineKind(), record.logOffset, From::FirstLine, bounds) {}
 
 MessageLines::MessageLines(LogReader& reader, LineKind kind, std::uint32_t offset, From from, WalkBounds bounds)
     : reader_(reader), kind_(kind), bounds_(bounds), state_(ClassifierState::afterHeader(kind)) {
@@ -66,7 +66,8 @@ MessageLines::MessageLines(LogReader& reader, LineKind kind, std::uint32_t offse
     phase_ = Phase::Header;
   else
     phase_ = shape == Shape::Osl ? Phase::OslList : Phase::NoticeBody;
-  reader_.seekTo(offset);
+  if (bounds.expectBytes > 0) reader_.seekTo(offset, bounds.expectBytes);
+  else reader_.seekTo(offset);
 }
 
 // Reads lines until `n` are held; false when the log or the bounds end first.

@@ -114,6 +114,9 @@ struct WalkBounds {
   // No line at or reaching past this offset is read (the bytes a scan saw):
   // the walk stops there with Limit.
   std::uint64_t limit = ~std::uint64_t{0};
+  // About how many bytes the walk will read, where the caller knows (0: it
+  // does not): the reader's first read asks for that many.
+  std::uint32_t expectBytes = 0;
 };
 
 class MessageLines {
@@ -124,7 +127,7 @@ class MessageLines {
     Header,     // the header line (TitleStore::headerOffset): for OslList and Notice the Lead lines come first
   };
   // Walks `record` from its first line; positions `reader` there.
-  MessageLines(LogReader& reader, const TitleRecord& record);
+  MessageLines(LogReader& reader, const TitleRecord& record, WalkBounds bounds = {});
   // Walks a message of `kind` whose header or first line (`from`) stands
   // at `offset`; positions `reader` there.
   MessageLines(LogReader& reader, LineKind kind, std::uint32_t offset, From from, WalkBounds bounds = {});

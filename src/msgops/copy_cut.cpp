@@ -1,5 +1,6 @@
 #include "msgops/copy_cut.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace kiro {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
+// Read behind a message's bytes for the line that ends it (the next
+// header), so that the walk needs no second read to see it.
+constexpr std::uint32_t nextLineAllowance = 160;
+// How many records ahead the search for marked records fetches flags.
+constexpr std::uint32_t prefetchAhead = 64;
+// How many written records ahead settling fetches the flags it will change.
+constexpr std::uint32_t settleAhead = 16;
 
 // The marked messages into the buffer, keeping count of the records whose
 // bytes have all reached the file: a write of the buffer carries every
@@ -39,10 +47,14 @@ class MarkedWriter {
     found_.reset(new (std::nothrow) std::uint32_t[left ? left : 1]);
     for (std::uint32_t i = 0; i < count && left > 0; ++i) {
       const TitleRecord& r = store_.recordAt(i);
+      // The flags of records further on are asked for now, so that they
+      // arrive while this message is read and written: looking for the
+      // marked ones then costs little beside the reads.
+      if (i + prefetchAhead < count) __builtin_prefetch(&store_.recordAt(i + prefetchAhead).flags);
       if (!(r.flags & FlagMarked)) continue;
       --left;
       if (found_) found_[foundCount_++] = i;
-      KIRO_TRY(writeMessage(r));
+      KIRO_TRY(writeMessage(r, expectedBytes(i)));
       completed_ = i + 1;
       if (out_.pending() == 0) confirmed_ = completed_;
     }
@@ -66,8 +78,22 @@ class MarkedWriter {
     return ok();
   }
 
-  Status writeMessage(const TitleRecord& r) {
-    MessageLines walk(reader_, r);
+  // About how many bytes the walk of record i reads: up to the next
+  // record's line and that line, where the next record in the store is the
+  // next one in the log (as after the scan); else 0, unknown.
+  std::uint32_t expectedBytes(std::uint32_t i) const {
+    if (i + 1 >= store_.fullCount()) return 0;
+    const TitleRecord& r = store_.recordAt(i);
+    const TitleRecord& next = store_.recordAt(i + 1);
+    if (next.serial != r.serial + 1 || next.logOffset <= r.logOffset) return 0;
+    const std::uint64_t bytes = std::uint64_t{next.logOffset} - r.logOffset + nextLineAllowance;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, LogReader::chunkSize));
+  }
+
+  Status writeMessage(const TitleRecord& r, std::uint32_t expectBytes) {
+    WalkBounds bounds;
+    bounds.expectBytes = expectBytes;
+    MessageLines walk(reader_, r, bounds);
     const bool notice = walk.kind() == LineKind::Notice;
     bool lineOpen = false;  // a notice line written without its CR LF yet
     MessageLine l;
@@ -117,7 +143,11 @@ void settle(TitleStore& store, const MarkedWriter& writer, std::uint32_t end, Co
     else unmarkRecord(r);
   };
   if (const std::uint32_t* found = writer.found()) {
-    for (std::uint32_t k = 0; k < writer.foundCount() && found[k] < end; ++k) one(store.recordAt(found[k]));
+    const std::uint32_t n = writer.foundCount();
+    for (std::uint32_t k = 0; k < n && found[k] < end; ++k) {
+      if (k + settleAhead < n) __builtin_prefetch(&store.recordAt(found[k + settleAhead]).flags, 1);
+      one(store.recordAt(found[k]));
+    }
     return;
   }
   for (std::uint32_t i = 0; i < end && markedCount() > 0; ++i) one(store.recordAt(i));

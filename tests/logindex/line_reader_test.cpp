@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,16 @@ TEST(LogReader, SeeksReadOnlyWhatTheWindowLacks) {
   ASSERT_EQ(log.read(bytes), ReadStatus::Line);
   EXPECT_EQ(bytes, file.substr(0, 100));
   EXPECT_EQ(recorder.reads, (Reads{{before, first}, {0, first}}));
+
+  // A caller that knows how much it will read has that much read afresh;
+  // at least 64 bytes, and no more than the chunk (here the file) holds.
+  recorder.reads.clear();
+  log.reader.seekTo(70000, 300);
+  ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  EXPECT_EQ(bytes, file.substr(70000, 100));
+  log.reader.seekTo(66000, 0);
+  log.reader.seekTo(2 * chunk + 100, 500000);
+  EXPECT_EQ(recorder.reads, (Reads{{70000, 300}, {66000, 64}, {2 * chunk + 100, file.size() - (2 * chunk + 100)}}));
   log.reader.observeFills(nullptr);
 }
 
@@ -285,10 +296,13 @@ TEST(LogReader, ReadsAfterASeekAsFromTheStart) {
       if (at < c.from || at >= c.to || (&from - all.data()) % c.every != 0) continue;
       ++sought;
       SCOPED_TRACE(at);
-      // Away from every held byte first, so that the seek reads.
+      // Away from every held byte first, so that the seek reads; with no
+      // size said, and with sizes too small and too large.
       log.reader.seekTo(0xFFFFFFF0u);
       recorder.reads.clear();
-      log.reader.seekTo(at);
+      const std::uint32_t expect = std::array<std::uint32_t, 4>{0, 1, 300, 70000}[sought % 4];
+      if (expect == 0) log.reader.seekTo(at);
+      else log.reader.seekTo(at, expect);
       for (const Line* want = &from; want != all.data() + all.size(); ++want) {
         LineView v;
         ASSERT_EQ(log.reader.readLineView(v), ReadStatus::Line);
