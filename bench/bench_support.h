@@ -32,6 +32,17 @@ inline double msSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// Writes and reads a buffer larger than the processor's caches, so that the
+// step timed next finds none of the previous step's bytes there: each
+// step then starts alike, whichever ran before it.
+inline void evictCaches() {
+  static std::vector<unsigned char> junk(std::size_t{128} << 20);
+  static unsigned char round = 0;
+  ++round;
+  for (std::size_t i = 0; i < junk.size(); i += 64) junk[i] = static_cast<unsigned char>(junk[i] + round);
+  asm volatile("" : : "r"(junk.data()) : "memory");
+}
+
 inline double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());

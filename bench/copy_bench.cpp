@@ -7,7 +7,8 @@
 // bytes once): goal at most 2 times. Reading the same messages through the
 // log's reader (a seek and every line to the next record, the way every
 // command reads messages) is shown beside it. Each copy is written back and
-// removed before the next step is timed.
+// removed before the next step is timed, and each step starts with the
+// processor's caches holding none of the log's bytes.
 //
 // The dialog: the output-file dialog opened on a directory of 10,000 names
 // and left with ESC (the listing, the byte-order sort and the first edit
@@ -64,6 +65,7 @@ Ranges markedRanges(const kiro::TitleStore& store, std::uint64_t logSize, std::u
 double timePread(int fd, const Ranges& ranges) {
   static std::vector<char> buf(1 << 20);
   std::uint64_t sum = 0;
+  kirobench::evictCaches();
   const auto t0 = Clock::now();
   for (const auto& [from, to] : ranges) {
     for (std::uint64_t at = from; at < to;) {
@@ -80,6 +82,7 @@ double timePread(int fd, const Ranges& ranges) {
 
 double timeReader(kiro::LogReader& reader, const Ranges& ranges) {
   std::uint64_t sum = 0;
+  kirobench::evictCaches();
   const auto t0 = Clock::now();
   for (const auto& [from, to] : ranges) {
     reader.seekTo(static_cast<std::uint32_t>(from));
@@ -99,6 +102,7 @@ double timeCopy(kiro::LogReader& reader, kiro::TitleStore& store, const Ranges& 
   file.fd = kiro::UniqueFd(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   file.created = true;
   if (!file.fd) return -1;
+  kirobench::evictCaches();
   const auto t0 = Clock::now();
   const kiro::Status s = kiro::copyMarkedTo(reader, store, std::move(file), kiro::CopyMode::Copy);
   const double ms = kirobench::msSince(t0);
@@ -109,6 +113,7 @@ double timeCopy(kiro::LogReader& reader, kiro::TitleStore& store, const Ranges& 
 double timeListing(const std::string& dir) {
   kiro::FindBuffer found;
   int n = 0;
+  kirobench::evictCaches();
   const auto t0 = Clock::now();
   for (kiro::Status s = kiro::findFirstFile(dir + "*", found); s; s = kiro::findNextFile(found))
     n += found.name[0] != '.';
@@ -120,6 +125,7 @@ double timeDialog(const std::string& dir) {
   kiro::ScriptedKeySource keys;
   keys.key(kiro::KeyEsc);
   kiro::setKeySource(&keys);
+  kirobench::evictCaches();
   const auto t0 = Clock::now();
   const auto chosen = kiro::runOutputFileDialog(kiro::WidgetStyle{}, kiro::OutputFileRequest{"?", dir, {}});
   const double ms = kirobench::msSince(t0);
