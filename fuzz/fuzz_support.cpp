@@ -41,10 +41,13 @@ MemFile::~MemFile() { ::close(fd_); }
 void MemFile::set(std::string_view bytes) {
   // Only the bytes after the part the file already holds are written: the
   // filler in front of placed inputs stays from one input to the next.
-  // Whole blocks first, then the bytes of the first block that differs.
+  // Whole blocks first, through the C library's compare (the filler is
+  // 63 KB, which a loop checked by the address sanitizer at every load made
+  // a tenth of each input's time), then the bytes of the first block that
+  // differs.
   std::size_t same = 0;
   const std::size_t common = std::min(bytes.size(), held_.size());
-  while (same + 4096 <= common && equalBytes(bytes.data() + same, held_.data() + same, 4096)) same += 4096;
+  while (same + 4096 <= common && std::memcmp(bytes.data() + same, held_.data() + same, 4096) == 0) same += 4096;
   while (same < common && bytes[same] == held_[same]) ++same;
   if (bytes.size() < held_.size()) FUZZ_CHECK(::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0);
   for (std::size_t done = same; done < bytes.size();) {
