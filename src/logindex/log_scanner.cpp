@@ -285,7 +285,7 @@ class Scanner {
         auto slot = store_.nextSlot();
         if (!slot) {
           store_.freeStore();
-          return failWith(ErrorCode::OutOfMemory);
+          return failWith(slot.error().code);
         }
         TitleRecord& r = **slot;
         r.serial = store_.fullCount();
@@ -487,9 +487,10 @@ class Scanner {
 
 }  // namespace
 
-Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std::string_view logPath) {
-  store.freeStore();
-  store.expectRecords(reader.sizeAtOpen() / logBytesPerTitle);
+namespace {
+
+// The scan into `store`, which keeps its records or streams them.
+Status scanInto(LogReader& reader, TitleStore& store, ScanProgress* progress, std::string_view logPath) {
   // The first block is taken before anything is read, as the notice is
   // only worth drawing when there is room for an index.
   auto first = store.nextSlot();
@@ -502,7 +503,24 @@ Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std
   Scanner scanner(reader, store);
   Status scanned = scanner.run();
   store.endAppending();
+  if (scanned) scanned = store.handOverRest();
+  if (!scanned) store.freeStore();
   return scanned;
+}
+
+}  // namespace
+
+Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress, std::string_view logPath) {
+  store.freeStore();
+  store.expectRecords(reader.sizeAtOpen() / logBytesPerTitle);
+  return scanInto(reader, store, progress, logPath);
+}
+
+Result<std::uint32_t> scanLogTo(LogReader& reader, TitleSink& sink) {
+  TitleStore store;
+  store.streamTo(&sink);
+  KIRO_TRY(scanInto(reader, store, nullptr, {}));
+  return store.fullCount();
 }
 
 TitleStore& titleStore() {

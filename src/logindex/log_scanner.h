@@ -41,6 +41,12 @@ class ScanProgress {
 Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress = nullptr,
                std::string_view logPath = {});
 
+// The same scan with every record handed to `sink` as the scan goes (a
+// block of them at a time) instead of kept: the memory of one block
+// whatever the log's size. The records handed over, or the failures of
+// scanLog and the sink's own (the records handed before it stay handed).
+Result<std::uint32_t> scanLogTo(LogReader& reader, TitleSink& sink);
+
 // The program's title store, built by the session's scan of the open log.
 TitleStore& titleStore();
 

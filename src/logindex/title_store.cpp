@@ -172,8 +172,32 @@ void TitleStore::endAppending() {
   if (ahead_ != nullptr) ::munmap(std::exchange(ahead_, nullptr), spanSize);
 }
 
+// The full block of a streaming store to the sink, and the block zeroed
+// for the records to come (in cache still: far cheaper than fresh pages).
+Status TitleStore::handOver() {
+  const std::uint32_t count = committed_ - handed_;
+  if (count == 0) return ok();
+  KIRO_TRY(sink_->take(reinterpret_cast<const TitleRecord*>(blocks_[0]), count));
+  handed_ = committed_;
+  std::memset(blocks_[0], 0, std::size_t{count} * recordBytes);
+  return ok();
+}
+
+Status TitleStore::handOverRest() {
+  if (sink_ == nullptr || blocks_.empty()) return ok();
+  return handOver();
+}
+
 Result<TitleRecord*> TitleStore::nextSlot() {
-  if (fillLeft_ == 0) {
+  if (fillLeft_ == 0 && sink_ != nullptr) {
+    if (blocks_.empty()) {
+      if (!addBlock()) return failWith(ErrorCode::OutOfMemory);
+    } else {
+      KIRO_TRY(handOver());
+    }
+    fill_ = blocks_[0];
+    fillLeft_ = recordsPerBlock;
+  } else if (fillLeft_ == 0) {
     const std::uint32_t block = committed_ / recordsPerBlock;
     if (block == blocks_.size() && !addBlock()) return failWith(ErrorCode::OutOfMemory);
     fill_ = reinterpret_cast<std::byte*>(&recordAt(committed_));
@@ -187,6 +211,7 @@ Result<TitleRecord*> TitleStore::nextSlot() {
 }
 
 void TitleStore::setHeaderOffset(std::uint32_t serial, std::uint32_t offset) {
+  if (sink_ != nullptr) return;
   // The scanner sets them in serial order; keep the table sorted anyway so
   // that the lookup stays right whoever calls.
   auto it = std::lower_bound(headerOffsets_.begin(), headerOffsets_.end(), serial,
@@ -223,6 +248,8 @@ void TitleStore::freeStore() {
   fill_ = nullptr;
   fillLeft_ = 0;
   fillFromFirstSpan_ = false;
+  sink_ = nullptr;
+  handed_ = 0;
 }
 
 void TitleStore::swap(TitleStore& o) noexcept {
@@ -237,6 +264,8 @@ void TitleStore::swap(TitleStore& o) noexcept {
   std::swap(fill_, o.fill_);
   std::swap(fillLeft_, o.fillLeft_);
   std::swap(fillFromFirstSpan_, o.fillFromFirstSpan_);
+  std::swap(sink_, o.sink_);
+  std::swap(handed_, o.handed_);
 }
 
 }  // namespace kiro

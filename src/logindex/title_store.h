@@ -10,6 +10,15 @@
 
 namespace kiro {
 
+// Takes the records of a store that streams them (TitleStore::streamTo).
+class TitleSink {
+ public:
+  virtual ~TitleSink() = default;
+  // The next `count` committed records (at least one), in log order. They
+  // stay valid until the call returns. A failure ends the scan with it.
+  virtual Status take(const TitleRecord* records, std::uint32_t count) = 0;
+};
+
 // The message index: records in a chain of 65536-byte blocks, 555 records
 // back to back from offset 0 of each (65490 bytes), the rest of a block
 // unused. Record i lives in block i / 555 at offset (i mod 555) * 118. The
@@ -63,8 +72,8 @@ class TitleStore {
   std::uint32_t recordsInBlock(std::size_t b) const;
 
   // Scanner side. The slot for the next record, zero-filled; a new block is
-  // chained when the last one is full. OutOfMemory when no block can be had.
-  // A fresh slot is zero already; only a slot handed out before and not
+  // chained when the last one is full. OutOfMemory when no block can be had;
+  // when streaming, the sink's failure to take the full block. A fresh slot is zero already; only a slot handed out before and not
   // committed is cleared again.
   Result<TitleRecord*> nextSlot();
   // Makes the slot from nextSlot part of the store. A slot never committed
@@ -90,6 +99,17 @@ class TitleStore {
   void setHeaderOffset(std::uint32_t serial, std::uint32_t offset);
   std::uint32_t headerOffset(const TitleRecord& r) const;
 
+  // From now until freeStore, the records are handed to `sink` instead of
+  // kept: the store holds one block, which is handed over whenever it is
+  // full and then filled anew, so that a pass over every record of a log
+  // (its title output) needs no index of the whole log. recordAt and the
+  // blocks reach only the records not handed over yet, and header offsets
+  // are not kept. Call before the first nextSlot.
+  void streamTo(TitleSink* sink) { sink_ = sink; }
+  // Hands the sink the records committed and not handed over yet; no-op
+  // for a store that keeps its records. Fails as the sink does.
+  Status handOverRest();
+
   // Gives every block back; the store no longer exists.
   void freeStore();
 
@@ -101,6 +121,7 @@ class TitleStore {
   class SpanFiller;
 
   bool addBlock();
+  Status handOver();
   void swap(TitleStore& o) noexcept;
 
   std::vector<std::byte*> blocks_;           // into spans_, in chain order
@@ -114,6 +135,8 @@ class TitleStore {
   std::byte* fill_ = nullptr;   // the slot at committed_, while fillLeft_ > 0
   std::uint32_t fillLeft_ = 0;  // slots from fill_ to the end of its block
   bool fillFromFirstSpan_ = false;
+  TitleSink* sink_ = nullptr;   // streaming to it, or keeping the records
+  std::uint32_t handed_ = 0;    // records handed to sink_ so far
 };
 
 }  // namespace kiro

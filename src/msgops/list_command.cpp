@@ -72,14 +72,17 @@ Result<ListOptions> parseListArgs(int argc, char** argv) {
 
 int runList(const ListOptions& opts, int outFd, int errFd) {
   ShellLog log;
-  if (!log.open(opts.logPath, errFd)) return 1;
-  const TitleStore& store = log.store();
   ShellOutput out(outFd, opts.utf8 ? ShellEncoding::Utf8 : ShellEncoding::ShiftJis);
   Status written = ok();
   if (out.exactBytes()) {
-    // The bytes of the title list's own Title and Tag output.
-    written = writeTitleOutput(outFd, store, store.recordCount(), opts.form, opts.titleColumn, tagPathOf(opts));
+    // The bytes of the title list's own Title and Tag output, written as
+    // the scan finds the records: no index of the whole log is built.
+    TitleOutputSink sink(outFd, opts.form, opts.titleColumn, tagPathOf(opts));
+    if (!log.open(opts.logPath, errFd, &sink) && !sink.failed()) return 1;
+    written = sink.failed() ? Status(Fail{sink.error()}) : sink.finish();
   } else {
+    if (!log.open(opts.logPath, errFd)) return 1;
+    const TitleStore& store = log.store();
     TitleListWriter writer(out, opts);
     for (std::uint32_t i = 0; i < store.recordCount() && written; ++i) {
       const TitleRecord& r = store.recordAt(i);

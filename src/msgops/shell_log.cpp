@@ -26,6 +26,23 @@ std::string openFailure(const std::string& path, const Error& e) {
   return std::string(errorReason(e));
 }
 
+std::string_view scanFailure(const Error& e) {
+  return e.code == ErrorCode::OutOfMemory ? "out of memory for the title index"
+                                          : "no messages found (no message header in the log)";
+}
+
+// Passes the records on, noting whether the sink itself failed.
+struct SinkWatch final : TitleSink {
+  explicit SinkWatch(TitleSink& to) : inner(to) {}
+  Status take(const TitleRecord* records, std::uint32_t count) override {
+    Status s = inner.take(records, count);
+    failed = !s;
+    return s;
+  }
+  TitleSink& inner;
+  bool failed = false;
+};
+
 }  // namespace
 
 // The path is the user's, in the locale's characters.
@@ -43,7 +60,7 @@ ShellLog::~ShellLog() {
   store_.freeStore();
 }
 
-bool ShellLog::open(const std::string& path, int errFd) {
+bool ShellLog::open(const std::string& path, int errFd, TitleSink* sink) {
   auto opened = openFile(path, OpenMode::Read, OpenOptions{.regularOnly = true});
   if (!opened) {
     writeShellError(errFd, path, openFailure(path, opened.error()));
@@ -63,10 +80,14 @@ bool ShellLog::open(const std::string& path, int errFd) {
     writeShellError(errFd, path, s.error().code == ErrorCode::TooLarge ? tooLarge : errorReason(s.error()));
     return false;
   }
+  if (sink != nullptr) {
+    SinkWatch watch(*sink);
+    auto scanned = scanLogTo(reader_, watch);
+    if (!scanned && !watch.failed) writeShellError(errFd, path, scanFailure(scanned.error()));
+    return scanned.has_value();
+  }
   if (auto s = scanLog(reader_, store_, nullptr, path); !s) {
-    writeShellError(errFd, path,
-                    s.error().code == ErrorCode::OutOfMemory ? "out of memory for the title index"
-                                                             : "no messages found (no message header in the log)");
+    writeShellError(errFd, path, scanFailure(s.error()));
     return false;
   }
   return true;

@@ -24,8 +24,10 @@ class ShellLog {
 
   // Opens `path` for reading and scans it. False after a message on errFd
   // when the log cannot be read, is a directory or not a regular file
-  // (never waited on), is 4 GiB or more, or holds no header.
-  bool open(const std::string& path, int errFd);
+  // (never waited on), is 4 GiB or more, or holds no header. With a sink,
+  // the scan hands it the records as it finds them and store() stays
+  // empty; false without a message when the sink fails (its caller tells).
+  bool open(const std::string& path, int errFd, TitleSink* sink = nullptr);
 
   LogReader& reader() { return reader_; }
   TitleStore& store() { return store_; }

@@ -1,6 +1,13 @@
 #include "msgops/title_output.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "base/sjis_text.h"
 #include "logindex/title_store.h"
@@ -105,16 +112,216 @@ std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t 
   return s;
 }
 
+namespace {
+
+Status appendOutputLine(OutputBuffer& out, const TitleRecord& r, TitleOutputForm form, std::uint8_t titleColumn,
+                        std::string_view tagPath) {
+  if (!isOutputRecord(r)) return ok();
+  return out.appendFormatted(outputLineCapacity(tagPath),
+                             [&](char* at) { return formatOutputLine(form, r, titleColumn, tagPath, at); });
+}
+
+}  // namespace
+
 Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, TitleOutputForm form,
                         std::uint8_t titleColumn, std::string_view tagPath) {
   OutputBuffer out(fd);
-  const std::size_t room = outputLineCapacity(tagPath);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const TitleRecord& r = store.recordAt(i);
-    if (!isOutputRecord(r)) continue;
-    KIRO_TRY(out.appendFormatted(room, [&](char* at) { return formatOutputLine(form, r, titleColumn, tagPath, at); }));
-  }
+  for (std::uint32_t i = 0; i < count; ++i) KIRO_TRY(appendOutputLine(out, store.recordAt(i), form, titleColumn, tagPath));
   return out.flush();
 }
+
+// The sink's thread: the records of a few blocks wait in `slots` for it,
+// in the order taken; it formats them into the sink's buffer, which the
+// caller's thread no longer touches while the thread runs.
+class TitleOutputSink::Writer {
+ public:
+  static constexpr int slotCount = 3;
+  static constexpr std::uint32_t slotRecords = 16 * TitleStore::recordsPerBlock;  // about 1 MiB
+
+  explicit Writer(TitleOutputSink& sink) : sink_(sink) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  // Ends the thread without writing what still waits.
+  ~Writer() {
+    {
+      std::lock_guard lock(mutex_);
+      dropping_ = true;
+    }
+    stop();
+  }
+
+  // Starts the thread, with the signals blocked that are not the writes'
+  // own; false when no thread or memory can be had.
+  bool start() {
+    for (auto& slot : slots_) {
+      slot.records.reset(new (std::nothrow) TitleRecord[slotRecords]);
+      if (!slot.records) return false;
+    }
+    sigset_t mask, old;
+    sigfillset(&mask);
+    sigdelset(&mask, SIGPIPE);
+    sigdelset(&mask, SIGXFSZ);
+    const bool masked = pthread_sigmask(SIG_SETMASK, &mask, &old) == 0;
+    running_ = pthread_create(&thread_, nullptr, &Writer::run, this) == 0;
+    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return running_;
+  }
+
+  // Records gather in the slot being filled, handed to the thread once it
+  // is full: a wake of the thread costs the caller a system call, and on a
+  // virtual machine more, so it is woken about once per megabyte.
+  Status put(const TitleRecord* records, std::uint32_t count) {
+    while (count > 0) {
+      if (filling_ == nullptr) {
+        std::unique_lock lock(mutex_);
+        if (failed_) return Fail{error_};
+        Slot& slot = slots_[taken_ % slotCount];
+        freed_.wait(lock, [&] { return slot.count == 0; });
+        filling_ = &slot;
+        filled_ = 0;
+      }
+      const std::uint32_t n = std::min(count, slotRecords - filled_);
+      // The thread leaves a slot alone until its count is set.
+      std::memcpy(static_cast<void*>(filling_->records.get() + filled_), records, std::size_t{n} * sizeof(TitleRecord));
+      filled_ += n;
+      records += n;
+      count -= n;
+      if (filled_ == slotRecords) post();
+    }
+    return ok();
+  }
+
+  // Waits for every slot to be written and ends the thread.
+  Status finish() {
+    if (filling_ != nullptr) post();
+    stop();
+    if (failed_) return Fail{error_};
+    return ok();
+  }
+
+  bool failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+  }
+  Error error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<TitleRecord[]> records;
+    std::uint32_t count = 0;  // records waiting, 0 for a free slot
+  };
+
+  // Hands the slot being filled to the thread.
+  void post() {
+    {
+      std::lock_guard lock(mutex_);
+      filling_->count = filled_;
+      ++taken_;
+    }
+    filling_ = nullptr;
+    ready_.notify_one();
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!running_) return;
+      stopping_ = true;
+    }
+    ready_.notify_one();
+    pthread_join(thread_, nullptr);
+    running_ = false;
+  }
+
+  static void* run(void* self) {
+    static_cast<Writer*>(self)->loop();
+    return nullptr;
+  }
+
+  void loop() {
+    std::uint64_t next = 0;
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      Slot& slot = slots_[next % slotCount];
+      ready_.wait(lock, [&] { return slot.count != 0 || stopping_; });
+      if (slot.count == 0) break;  // stopping, and every slot written
+      const bool dropping = failed_ || dropping_;
+      lock.unlock();
+      Status s = dropping ? ok() : sink_.format(slot.records.get(), slot.count);
+      lock.lock();
+      if (!s && !failed_) {
+        failed_ = true;
+        error_ = s.error();
+      }
+      slot.count = 0;
+      ++next;
+      lock.unlock();
+      freed_.notify_one();
+    }
+    if (Status s = failed_ || dropping_ ? ok() : sink_.out_.flush(); !s) {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+      error_ = s.error();
+    }
+  }
+
+  TitleOutputSink& sink_;
+  Slot slots_[slotCount];
+  std::uint64_t taken_ = 0;    // slots handed to the thread so far
+  Slot* filling_ = nullptr;    // the caller's slot being filled, or null
+  std::uint32_t filled_ = 0;   // records in it
+  std::mutex mutex_;
+  std::condition_variable ready_, freed_;
+  bool running_ = false;
+  bool stopping_ = false;
+  bool dropping_ = false;  // ending without writing
+  bool failed_ = false;
+  Error error_{};
+  pthread_t thread_{};
+};
+
+TitleOutputSink::TitleOutputSink(int fd, TitleOutputForm form, std::uint8_t titleColumn, std::string_view tagPath)
+    : out_(fd), form_(form), titleColumn_(titleColumn), tagPath_(tagPath) {}
+
+TitleOutputSink::~TitleOutputSink() = default;
+
+Status TitleOutputSink::format(const TitleRecord* records, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) KIRO_TRY(appendOutputLine(out_, records[i], form_, titleColumn_, tagPath_));
+  return ok();
+}
+
+Status TitleOutputSink::take(const TitleRecord* records, std::uint32_t count) {
+  if (!triedThread_) {
+    triedThread_ = true;
+    writer_.reset(new (std::nothrow) Writer(*this));
+    if (writer_ && !writer_->start()) writer_.reset();
+  }
+  if (writer_) return writer_->put(records, count);
+  if (failed_) return Fail{error_};
+  if (Status s = format(records, count); !s) {
+    failed_ = true;
+    error_ = s.error();
+    return s;
+  }
+  return ok();
+}
+
+Status TitleOutputSink::finish() {
+  if (writer_) return writer_->finish();
+  if (failed_) return Fail{error_};
+  if (Status s = out_.flush(); !s) {
+    failed_ = true;
+    error_ = s.error();
+    return s;
+  }
+  return ok();
+}
+
+bool TitleOutputSink::failed() const { return writer_ ? writer_->failed() : failed_; }
+
+Error TitleOutputSink::error() const { return writer_ ? writer_->error() : error_; }
 
 }  // namespace kiro

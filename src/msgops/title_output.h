@@ -2,19 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "logindex/title_record.h"
+#include "logindex/title_store.h"
+#include "msgops/output_buffer.h"
 
 // The line formats of the title-list outputs, one line per record: Title
 // (the display line alone) and Tag (log path, line number and the display
 // line, for editors that jump to a file's line). Pure functions of a record,
 // shared by the title list's Title and Tag keys and by `kiro --list`.
 namespace kiro {
-
-class TitleStore;
 
 enum class TitleOutputForm : std::uint8_t { Title, Tag };
 
@@ -70,5 +71,47 @@ std::string outputLine(TitleOutputForm form, const TitleRecord& r, std::uint8_t 
 // failure may have been written.
 Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, TitleOutputForm form,
                         std::uint8_t titleColumn, std::string_view tagPath);
+
+// The same output of records handed over by a scan as it finds them
+// (scanLogTo), so that writing the lines needs no index of the whole log.
+// The lines are formatted and written on a thread of the sink's own while
+// the scan goes on (where no thread can be had, at once on the caller's).
+// Signals stay with the caller's thread, except those a write raises
+// (SIGPIPE, SIGXFSZ), which act as they would on it.
+class TitleOutputSink final : public TitleSink {
+ public:
+  // `tagPath` as for writeTitleOutput; the sink keeps a copy.
+  TitleOutputSink(int fd, TitleOutputForm form, std::uint8_t titleColumn, std::string_view tagPath);
+  TitleOutputSink(const TitleOutputSink&) = delete;
+  TitleOutputSink& operator=(const TitleOutputSink&) = delete;
+  // Ends the thread; lines not written by finish are dropped.
+  ~TitleOutputSink() override;
+
+  // Copies the records for the writer, waiting while it is behind by a
+  // few blocks. Fails once a write has failed (the lines after it are
+  // dropped).
+  Status take(const TitleRecord* records, std::uint32_t count) override;
+  // Writes every line taken and what is gathered; fails as writeAll, with
+  // the first failure met.
+  Status finish();
+  // True once a write has failed (take's or finish's failure, not the
+  // scan's), and that failure.
+  bool failed() const;
+  Error error() const;
+
+ private:
+  class Writer;
+
+  Status format(const TitleRecord* records, std::uint32_t count);
+
+  OutputBuffer out_;
+  TitleOutputForm form_;
+  std::uint8_t titleColumn_;
+  std::string tagPath_;
+  std::unique_ptr<Writer> writer_;  // null until the first take, or without a thread
+  bool triedThread_ = false;
+  bool failed_ = false;  // a failure of format on the caller's thread
+  Error error_{};
+};
 
 }  // namespace kiro

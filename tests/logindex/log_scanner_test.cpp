@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,70 @@ TEST(ScanLog, ManyRecordsFillBlocksInOrder) {
   EXPECT_EQ(s.store.blockCount(), 2u);
   EXPECT_EQ(s.store.recordAt(555).serial, 555u);
   EXPECT_EQ(s.store.recordAt(555).lineNumber, 557u);
+}
+
+// Streaming hands a sink the records a kept store would hold, in order and
+// a block at a time, so that the title output needs no whole index; a sink
+// that fails ends the scan with its failure and is not called again.
+struct CollectingSink final : TitleSink {
+  Status take(const TitleRecord* records, std::uint32_t count) override {
+    ++takes;
+    maxTake = std::max(maxTake, count);
+    if (takes == failAt) return failWith(ErrorCode::DiskFull);
+    got.insert(got.end(), records, records + count);
+    return ok();
+  }
+  std::vector<TitleRecord> got;
+  int takes = 0;
+  int failAt = 0;  // the take that fails, 0 for none
+  std::uint32_t maxTake = 0;
+};
+
+TEST(ScanLog, StreamingHandsOverTheRecordsAKeptStoreHolds) {
+  test::TempDir dir;
+  std::string path = dir.file("gen.log");
+  {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    kirotools::gen::Generator(5, 2u << 20, out, nullptr).run();
+    std::fclose(out);
+  }
+  auto s = scanBytes(test::TempDir::read(path));
+  ASSERT_TRUE(s.status.has_value());
+  ASSERT_GT(s.store.fullCount(), 3 * TitleStore::recordsPerBlock);
+
+  int fd = ::open(path.c_str(), O_RDONLY);
+  LogReader reader;
+  ASSERT_TRUE(reader.openReadBuffer(fd).has_value());
+  CollectingSink sink;
+  auto streamed = scanLogTo(reader, sink);
+  ASSERT_TRUE(streamed.has_value());
+  EXPECT_EQ(*streamed, s.store.fullCount());
+  ASSERT_EQ(sink.got.size(), s.store.fullCount());
+  EXPECT_EQ(sink.maxTake, TitleStore::recordsPerBlock);
+  for (std::uint32_t i = 0; i < s.store.fullCount(); ++i)
+    ASSERT_EQ(std::memcmp(&sink.got[i], &s.store.recordAt(i), sizeof(TitleRecord)), 0) << "record " << i;
+
+  CollectingSink failing;
+  failing.failAt = 2;
+  auto failed = scanLogTo(reader, failing);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().code, ErrorCode::DiskFull);
+  EXPECT_EQ(failing.takes, 2);
+  EXPECT_EQ(failing.got.size(), TitleStore::recordsPerBlock);
+
+  // No header: nothing handed over.
+  test::TempDir empty;
+  int none = ::open(empty.write("plain.log", "CONNECT 2400\r\n").c_str(), O_RDONLY);
+  LogReader plain;
+  ASSERT_TRUE(plain.openReadBuffer(none).has_value());
+  CollectingSink unused;
+  auto nothing = scanLogTo(plain, unused);
+  ASSERT_FALSE(nothing.has_value());
+  EXPECT_EQ(nothing.error().code, ErrorCode::NothingFound);
+  EXPECT_EQ(unused.takes, 0);
+  ::close(none);
+  ::close(fd);
 }
 
 // The generator knows what each header it wrote must give; the scan of a

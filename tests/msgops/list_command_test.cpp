@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,17 +147,31 @@ TEST(ListCommand, ControlBytesOfTheNameNeverReachTheErrorStream) {
   EXPECT_NE(r.err.find("x?[2J.log"), std::string::npos) << r.err;
 }
 
+// A log whose list fits one write, and one whose list fails while the scan
+// still runs: either way one message, and the exit code says so.
 TEST(ListCommand, AFailedWriteIsReported) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ListOptions opts;
-  opts.logPath = KIRO_SOURCE_DIR "/examples/sample.log";
   TempDir dir;
-  int out = ::open("/dev/full", O_WRONLY);
-  int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(runList(opts, out, err), 1);
-  ::close(out);
-  ::close(err);
-  EXPECT_NE(TempDir::read(dir.file("err")).find("cannot write"), std::string::npos);
+  std::string big = dir.file("big.log");
+  {
+    std::FILE* out = std::fopen(big.c_str(), "wb");
+    ASSERT_TRUE(out);
+    kirotools::Generator(3, 12u << 20, out, nullptr).run();
+    std::fclose(out);
+  }
+  for (const std::string& log : {std::string(KIRO_SOURCE_DIR "/examples/sample.log"), big}) {
+    SCOPED_TRACE(log);
+    ListOptions opts;
+    opts.logPath = log;
+    int out = ::open("/dev/full", O_WRONLY);
+    int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(runList(opts, out, err), 1);
+    ::close(out);
+    ::close(err);
+    const std::string said = TempDir::read(dir.file("err"));
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
 }
 
 // A title that would drive a terminal if written raw: OSC 0 sets the window

@@ -1,11 +1,17 @@
 #include "msgops/title_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/sjis_convert.h"
+#include "support/temp_dir.h"
 
 namespace kiro {
 namespace {
@@ -124,6 +130,57 @@ TEST(TitleOutput, CutAndDeletedRecordsAreLeftOut) {
     r.flags = c.flags;
     EXPECT_EQ(isOutputRecord(r), c.written);
   }
+}
+
+// The sink's lines are the lines of its records, whatever the pieces they
+// are taken in and however many of them wait for its thread; a write that
+// fails fails the takes after it and finish.
+TEST(TitleOutput, SinkWritesEveryLineTakenInOrder) {
+  std::vector<TitleRecord> records;
+  std::string want;
+  const std::string path = "/logs/pc-van.log";
+  for (std::uint32_t i = 0; i < 40000; ++i) {
+    const std::string title = board.substr(0, 16) + std::to_string(i) + std::string(i % 50, 'x');
+    records.push_back(record(LineKind::BoardMessage, title, "PCV12345  ", "90/05/12  ", i + 1));
+    if (i % 7 == 3) records.back().flags = FlagDeleted;
+    if (isOutputRecord(records.back())) want += outputLine(TitleOutputForm::Tag, records.back(), 1, path);
+  }
+  auto takeAll = [&](TitleOutputSink& sink) {
+    Status last = ok();
+    std::size_t at = 0;
+    for (std::size_t piece = 0; at < records.size() && last; ++piece) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(555 - piece % 3 * 200, records.size() - at));
+      last = sink.take(records.data() + at, n);
+      at += n;
+    }
+    return last;
+  };
+
+  test::TempDir dir;
+  int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    TitleOutputSink sink(fd, TitleOutputForm::Tag, 1, path);
+    ASSERT_TRUE(takeAll(sink).has_value());
+    ASSERT_TRUE(sink.finish().has_value());
+    EXPECT_FALSE(sink.failed());
+  }
+  ::close(fd);
+  const std::string got = test::TempDir::read(dir.file("out"));
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  int full = ::open("/dev/full", O_WRONLY);
+  TitleOutputSink sink(full, TitleOutputForm::Title, 0, "");
+  (void)takeAll(sink);
+  Status finished = sink.finish();
+  ASSERT_FALSE(finished.has_value());
+  EXPECT_EQ(finished.error().code, ErrorCode::DiskFull);
+  EXPECT_TRUE(sink.failed());
+  EXPECT_EQ(sink.error().code, ErrorCode::DiskFull);
+  EXPECT_FALSE(sink.take(records.data(), 1).has_value());
+  ::close(full);
 }
 
 }  // namespace
