@@ -172,31 +172,25 @@ void TitleStore::endAppending() {
   if (ahead_ != nullptr) ::munmap(std::exchange(ahead_, nullptr), spanSize);
 }
 
-// The full block of a streaming store to the sink, and the block zeroed
-// for the records to come (in cache still: far cheaper than fresh pages).
-Status TitleStore::handOver() {
-  const std::uint32_t count = committed_ - handed_;
-  if (count == 0) return ok();
-  KIRO_TRY(sink_->take(reinterpret_cast<const TitleRecord*>(blocks_[0]), count));
-  handed_ = committed_;
-  std::memset(blocks_[0], 0, std::size_t{count} * recordBytes);
-  return ok();
-}
-
 Status TitleStore::handOverRest() {
-  if (sink_ == nullptr || blocks_.empty()) return ok();
-  return handOver();
+  if (sink_ == nullptr || committed_ == handed_) return ok();
+  const std::uint32_t count = committed_ - handed_;
+  handed_ = committed_;
+  fill_ = nullptr;
+  fillLeft_ = 0;
+  slotUsed_ = false;
+  return sink_->take(count);
 }
 
 Result<TitleRecord*> TitleStore::nextSlot() {
   if (fillLeft_ == 0 && sink_ != nullptr) {
-    if (blocks_.empty()) {
-      if (!addBlock()) return failWith(ErrorCode::OutOfMemory);
-    } else {
-      KIRO_TRY(handOver());
-    }
-    fill_ = blocks_[0];
-    fillLeft_ = recordsPerBlock;
+    // The room lent last is full: every slot of it is committed.
+    if (committed_ != handed_) KIRO_TRY(handOverRest());
+    std::uint32_t capacity = 0;
+    auto room = sink_->room(capacity);
+    if (!room) return Fail{room.error()};
+    fill_ = reinterpret_cast<std::byte*>(*room);
+    fillLeft_ = capacity;
   } else if (fillLeft_ == 0) {
     const std::uint32_t block = committed_ / recordsPerBlock;
     if (block == blocks_.size() && !addBlock()) return failWith(ErrorCode::OutOfMemory);

@@ -11,12 +11,18 @@
 namespace kiro {
 
 // Takes the records of a store that streams them (TitleStore::streamTo).
+// The records are written straight into room the sink lends, so that
+// handing them over copies nothing.
 class TitleSink {
  public:
   virtual ~TitleSink() = default;
-  // The next `count` committed records (at least one), in log order. They
-  // stay valid until the call returns. A failure ends the scan with it.
-  virtual Status take(const TitleRecord* records, std::uint32_t count) = 0;
+  // Zero-filled room for `capacity` records (at least one), lent until the
+  // next take. Fails when none can be had; the scan ends with that.
+  virtual Result<TitleRecord*> room(std::uint32_t& capacity) = 0;
+  // The first `count` records of the room lent last (at least one) are
+  // committed, in log order; the room is the sink's again, and any of its
+  // records may have been written. A failure ends the scan with it.
+  virtual Status take(std::uint32_t count) = 0;
 };
 
 // The message index: records in a chain of 65536-byte blocks, 555 records
@@ -73,7 +79,7 @@ class TitleStore {
 
   // Scanner side. The slot for the next record, zero-filled; a new block is
   // chained when the last one is full. OutOfMemory when no block can be had;
-  // when streaming, the sink's failure to take the full block. A fresh slot is zero already; only a slot handed out before and not
+  // when streaming, the sink's failure to lend or take room. A fresh slot is zero already; only a slot handed out before and not
   // committed is cleared again.
   Result<TitleRecord*> nextSlot();
   // Makes the slot from nextSlot part of the store. A slot never committed
@@ -100,11 +106,11 @@ class TitleStore {
   std::uint32_t headerOffset(const TitleRecord& r) const;
 
   // From now until freeStore, the records are handed to `sink` instead of
-  // kept: the store holds one block, which is handed over whenever it is
-  // full and then filled anew, so that a pass over every record of a log
-  // (its title output) needs no index of the whole log. recordAt and the
-  // blocks reach only the records not handed over yet, and header offsets
-  // are not kept. Call before the first nextSlot.
+  // kept: the store fills the room the sink lends and hands it over when it
+  // is full, so that a pass over every record of a log (its title output)
+  // needs no index of the whole log. The store then holds no blocks
+  // (recordAt reaches nothing) and keeps no header offsets. Call before
+  // the first nextSlot.
   void streamTo(TitleSink* sink) { sink_ = sink; }
   // Hands the sink the records committed and not handed over yet; no-op
   // for a store that keeps its records. Fails as the sink does.
@@ -121,7 +127,6 @@ class TitleStore {
   class SpanFiller;
 
   bool addBlock();
-  Status handOver();
   void swap(TitleStore& o) noexcept;
 
   std::vector<std::byte*> blocks_;           // into spans_, in chain order

@@ -34,8 +34,13 @@ std::string_view scanFailure(const Error& e) {
 // Passes the records on, noting whether the sink itself failed.
 struct SinkWatch final : TitleSink {
   explicit SinkWatch(TitleSink& to) : inner(to) {}
-  Status take(const TitleRecord* records, std::uint32_t count) override {
-    Status s = inner.take(records, count);
+  Result<TitleRecord*> room(std::uint32_t& capacity) override {
+    auto r = inner.room(capacity);
+    failed = !r;
+    return r;
+  }
+  Status take(std::uint32_t count) override {
+    Status s = inner.take(count);
     failed = !s;
     return s;
   }

@@ -130,13 +130,16 @@ Status writeTitleOutput(int fd, const TitleStore& store, std::uint32_t count, Ti
   return out.flush();
 }
 
-// The sink's thread: the records of a few blocks wait in `slots` for it,
-// in the order taken; it formats them into the sink's buffer, which the
-// caller's thread no longer touches while the thread runs.
+// The sink's thread: the scan fills the slots in turn, and the thread
+// formats each one handed to it into the sink's buffer (which the caller's
+// thread no longer touches while it runs), zeroes it and gives it back.
+// A wake of the thread costs its waker a system call, and on a virtual
+// machine more: a slot of 4,440 records has it woken about once per half
+// megabyte of records.
 class TitleOutputSink::Writer {
  public:
   static constexpr int slotCount = 3;
-  static constexpr std::uint32_t slotRecords = 16 * TitleStore::recordsPerBlock;  // about 1 MiB
+  static constexpr std::uint32_t slotRecords = 8 * TitleStore::recordsPerBlock;
 
   explicit Writer(TitleOutputSink& sink) : sink_(sink) {}
   Writer(const Writer&) = delete;
@@ -154,7 +157,7 @@ class TitleOutputSink::Writer {
   // own; false when no thread or memory can be had.
   bool start() {
     for (auto& slot : slots_) {
-      slot.records.reset(new (std::nothrow) TitleRecord[slotRecords]);
+      slot.records.reset(new (std::nothrow) TitleRecord[slotRecords]());
       if (!slot.records) return false;
     }
     sigset_t mask, old;
@@ -167,33 +170,28 @@ class TitleOutputSink::Writer {
     return running_;
   }
 
-  // Records gather in the slot being filled, handed to the thread once it
-  // is full: a wake of the thread costs the caller a system call, and on a
-  // virtual machine more, so it is woken about once per megabyte.
-  Status put(const TitleRecord* records, std::uint32_t count) {
-    while (count > 0) {
-      if (filling_ == nullptr) {
-        std::unique_lock lock(mutex_);
-        if (failed_) return Fail{error_};
-        Slot& slot = slots_[taken_ % slotCount];
-        freed_.wait(lock, [&] { return slot.count == 0; });
-        filling_ = &slot;
-        filled_ = 0;
-      }
-      const std::uint32_t n = std::min(count, slotRecords - filled_);
-      // The thread leaves a slot alone until its count is set.
-      std::memcpy(static_cast<void*>(filling_->records.get() + filled_), records, std::size_t{n} * sizeof(TitleRecord));
-      filled_ += n;
-      records += n;
-      count -= n;
-      if (filled_ == slotRecords) post();
+  Result<TitleRecord*> room(std::uint32_t& capacity) {
+    std::unique_lock lock(mutex_);
+    if (failed_) return Fail{error_};
+    Slot& slot = slots_[taken_ % slotCount];
+    freed_.wait(lock, [&] { return slot.count == 0; });
+    capacity = slotRecords;
+    return slot.records.get();
+  }
+
+  Status take(std::uint32_t count) {
+    {
+      std::lock_guard lock(mutex_);
+      if (failed_) return Fail{error_};
+      slots_[taken_ % slotCount].count = count;
+      ++taken_;
     }
+    ready_.notify_one();
     return ok();
   }
 
   // Waits for every slot to be written and ends the thread.
   Status finish() {
-    if (filling_ != nullptr) post();
     stop();
     if (failed_) return Fail{error_};
     return ok();
@@ -211,19 +209,8 @@ class TitleOutputSink::Writer {
  private:
   struct Slot {
     std::unique_ptr<TitleRecord[]> records;
-    std::uint32_t count = 0;  // records waiting, 0 for a free slot
+    std::uint32_t count = 0;  // records handed to the thread, 0 for a free slot
   };
-
-  // Hands the slot being filled to the thread.
-  void post() {
-    {
-      std::lock_guard lock(mutex_);
-      filling_->count = filled_;
-      ++taken_;
-    }
-    filling_ = nullptr;
-    ready_.notify_one();
-  }
 
   void stop() {
     {
@@ -250,7 +237,7 @@ class TitleOutputSink::Writer {
       if (slot.count == 0) break;  // stopping, and every slot written
       const bool dropping = failed_ || dropping_;
       lock.unlock();
-      Status s = dropping ? ok() : sink_.format(slot.records.get(), slot.count);
+      Status s = dropping ? ok() : sink_.format(slot.records.get(), slot.count, slotRecords);
       lock.lock();
       if (!s && !failed_) {
         failed_ = true;
@@ -270,9 +257,7 @@ class TitleOutputSink::Writer {
 
   TitleOutputSink& sink_;
   Slot slots_[slotCount];
-  std::uint64_t taken_ = 0;    // slots handed to the thread so far
-  Slot* filling_ = nullptr;    // the caller's slot being filled, or null
-  std::uint32_t filled_ = 0;   // records in it
+  std::uint64_t taken_ = 0;  // slots handed to the thread so far
   std::mutex mutex_;
   std::condition_variable ready_, freed_;
   bool running_ = false;
@@ -288,20 +273,31 @@ TitleOutputSink::TitleOutputSink(int fd, TitleOutputForm form, std::uint8_t titl
 
 TitleOutputSink::~TitleOutputSink() = default;
 
-Status TitleOutputSink::format(const TitleRecord* records, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) KIRO_TRY(appendOutputLine(out_, records[i], form_, titleColumn_, tagPath_));
-  return ok();
+Status TitleOutputSink::format(TitleRecord* records, std::uint32_t count, std::uint32_t capacity) {
+  Status s = ok();
+  for (std::uint32_t i = 0; i < count && s; ++i) s = appendOutputLine(out_, records[i], form_, titleColumn_, tagPath_);
+  std::memset(static_cast<void*>(records), 0, std::size_t{std::min(count + 1, capacity)} * sizeof(TitleRecord));
+  return s;
 }
 
-Status TitleOutputSink::take(const TitleRecord* records, std::uint32_t count) {
+Result<TitleRecord*> TitleOutputSink::room(std::uint32_t& capacity) {
   if (!triedThread_) {
     triedThread_ = true;
     writer_.reset(new (std::nothrow) Writer(*this));
     if (writer_ && !writer_->start()) writer_.reset();
   }
-  if (writer_) return writer_->put(records, count);
+  if (writer_) return writer_->room(capacity);
   if (failed_) return Fail{error_};
-  if (Status s = format(records, count); !s) {
+  if (!own_) own_.reset(new (std::nothrow) TitleRecord[TitleStore::recordsPerBlock]());
+  if (!own_) return failWith(ErrorCode::OutOfMemory);
+  capacity = TitleStore::recordsPerBlock;
+  return own_.get();
+}
+
+Status TitleOutputSink::take(std::uint32_t count) {
+  if (writer_) return writer_->take(count);
+  if (failed_) return Fail{error_};
+  if (Status s = format(own_.get(), count, TitleStore::recordsPerBlock); !s) {
     failed_ = true;
     error_ = s.error();
     return s;

@@ -87,10 +87,12 @@ class TitleOutputSink final : public TitleSink {
   // Ends the thread; lines not written by finish are dropped.
   ~TitleOutputSink() override;
 
-  // Copies the records for the writer, waiting while it is behind by a
-  // few blocks. Fails once a write has failed (the lines after it are
-  // dropped).
-  Status take(const TitleRecord* records, std::uint32_t count) override;
+  // Room in one of a few slots of about half a megabyte, waiting while
+  // the thread is behind by all of them.
+  Result<TitleRecord*> room(std::uint32_t& capacity) override;
+  // Hands the slot to the thread. Fails once a write has failed (the
+  // lines after it are dropped).
+  Status take(std::uint32_t count) override;
   // Writes every line taken and what is gathered; fails as writeAll, with
   // the first failure met.
   Status finish();
@@ -102,13 +104,17 @@ class TitleOutputSink final : public TitleSink {
  private:
   class Writer;
 
-  Status format(const TitleRecord* records, std::uint32_t count);
+  // The lines of `count` records into out_, then the records zeroed for
+  // the next use of their room (the record after them too, which the scan
+  // may have begun and abandoned).
+  Status format(TitleRecord* records, std::uint32_t count, std::uint32_t capacity);
 
   OutputBuffer out_;
   TitleOutputForm form_;
   std::uint8_t titleColumn_;
   std::string tagPath_;
-  std::unique_ptr<Writer> writer_;  // null until the first take, or without a thread
+  std::unique_ptr<Writer> writer_;  // null until the first room, or without a thread
+  std::unique_ptr<TitleRecord[]> own_;  // the room lent without a thread
   bool triedThread_ = false;
   bool failed_ = false;  // a failure of format on the caller's thread
   Error error_{};

@@ -331,16 +331,23 @@ TEST(ScanLog, ManyRecordsFillBlocksInOrder) {
 }
 
 // Streaming hands a sink the records a kept store would hold, in order and
-// a block at a time, so that the title output needs no whole index; a sink
+// a room of them at a time, so that the title output needs no whole index; a sink
 // that fails ends the scan with its failure and is not called again.
 struct CollectingSink final : TitleSink {
-  Status take(const TitleRecord* records, std::uint32_t count) override {
+  Result<TitleRecord*> room(std::uint32_t& capacity) override {
+    lent.assign(capacityToLend, TitleRecord{});
+    capacity = capacityToLend;
+    return lent.data();
+  }
+  Status take(std::uint32_t count) override {
     ++takes;
     maxTake = std::max(maxTake, count);
     if (takes == failAt) return failWith(ErrorCode::DiskFull);
-    got.insert(got.end(), records, records + count);
+    got.insert(got.end(), lent.begin(), lent.begin() + count);
     return ok();
   }
+  std::uint32_t capacityToLend = 1000;
+  std::vector<TitleRecord> lent;
   std::vector<TitleRecord> got;
   int takes = 0;
   int failAt = 0;  // the take that fails, 0 for none
@@ -368,7 +375,7 @@ TEST(ScanLog, StreamingHandsOverTheRecordsAKeptStoreHolds) {
   ASSERT_TRUE(streamed.has_value());
   EXPECT_EQ(*streamed, s.store.fullCount());
   ASSERT_EQ(sink.got.size(), s.store.fullCount());
-  EXPECT_EQ(sink.maxTake, TitleStore::recordsPerBlock);
+  EXPECT_EQ(sink.maxTake, sink.capacityToLend);
   for (std::uint32_t i = 0; i < s.store.fullCount(); ++i)
     ASSERT_EQ(std::memcmp(&sink.got[i], &s.store.recordAt(i), sizeof(TitleRecord)), 0) << "record " << i;
 
@@ -378,7 +385,7 @@ TEST(ScanLog, StreamingHandsOverTheRecordsAKeptStoreHolds) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().code, ErrorCode::DiskFull);
   EXPECT_EQ(failing.takes, 2);
-  EXPECT_EQ(failing.got.size(), TitleStore::recordsPerBlock);
+  EXPECT_EQ(failing.got.size(), failing.capacityToLend);
 
   // No header: nothing handed over.
   test::TempDir empty;

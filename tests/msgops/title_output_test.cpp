@@ -145,17 +145,22 @@ TEST(TitleOutput, SinkWritesEveryLineTakenInOrder) {
     if (i % 7 == 3) records.back().flags = FlagDeleted;
     if (isOutputRecord(records.back())) want += outputLine(TitleOutputForm::Tag, records.back(), 1, path);
   }
+  // As a scan fills them: the room lent, then some or all of it taken.
   auto takeAll = [&](TitleOutputSink& sink) {
     Status last = ok();
     std::size_t at = 0;
     for (std::size_t piece = 0; at < records.size() && last; ++piece) {
-      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(555 - piece % 3 * 200, records.size() - at));
-      last = sink.take(records.data() + at, n);
+      std::uint32_t capacity = 0;
+      auto room = sink.room(capacity);
+      if (!room) return Status(Fail{room.error()});
+      const auto n = static_cast<std::uint32_t>(
+          std::min<std::size_t>({capacity - piece % 3 * 200, records.size() - at, capacity}));
+      std::memcpy(static_cast<void*>(*room), records.data() + at, n * sizeof(TitleRecord));
+      last = sink.take(n);
       at += n;
     }
     return last;
   };
-
   test::TempDir dir;
   int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
@@ -179,7 +184,8 @@ TEST(TitleOutput, SinkWritesEveryLineTakenInOrder) {
   EXPECT_EQ(finished.error().code, ErrorCode::DiskFull);
   EXPECT_TRUE(sink.failed());
   EXPECT_EQ(sink.error().code, ErrorCode::DiskFull);
-  EXPECT_FALSE(sink.take(records.data(), 1).has_value());
+  std::uint32_t capacity = 0;
+  EXPECT_FALSE(sink.room(capacity).has_value());
   ::close(full);
 }
 
