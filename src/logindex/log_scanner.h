@@ -42,8 +42,8 @@ Status scanLog(LogReader& reader, TitleStore& store, ScanProgress* progress = nu
                std::string_view logPath = {});
 
 // The same scan with every record handed to `sink` as the scan goes (a
-// block of them at a time) instead of kept: the memory of one block
-// whatever the log's size. The records handed over, or the failures of
+// room of them that the sink lends at a time) instead of kept: the memory
+// of the sink's rooms whatever the log's size. The records handed over, or the failures of
 // scanLog and the sink's own (the records handed before it stay handed).
 Result<std::uint32_t> scanLogTo(LogReader& reader, TitleSink& sink);
 

@@ -289,7 +289,11 @@ Result<TitleRecord*> TitleOutputSink::room(std::uint32_t& capacity) {
   if (writer_) return writer_->room(capacity);
   if (failed_) return Fail{error_};
   if (!own_) own_.reset(new (std::nothrow) TitleRecord[TitleStore::recordsPerBlock]());
-  if (!own_) return failWith(ErrorCode::OutOfMemory);
+  if (!own_) {
+    failed_ = true;
+    error_ = Error{ErrorCode::OutOfMemory};
+    return Fail{error_};
+  }
   capacity = TitleStore::recordsPerBlock;
   return own_.get();
 }

@@ -96,8 +96,8 @@ class TitleOutputSink final : public TitleSink {
   // Writes every line taken and what is gathered; fails as writeAll, with
   // the first failure met.
   Status finish();
-  // True once a write has failed (take's or finish's failure, not the
-  // scan's), and that failure.
+  // True once the sink has failed (a write, or no memory for its room;
+  // not the scan's failures), and that failure.
   bool failed() const;
   Error error() const;
 
