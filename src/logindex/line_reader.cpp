@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,14 +63,24 @@ constexpr std::uint64_t sizeLimit = std::uint64_t{1} << 32;
 LogReader::~LogReader() { closeReadBuffer(); }
 
 Status LogReader::openReadBuffer(int fd) {
+  // Opened again without a close, the reader keeps its window and its room
+  // for long lines: what the last file left in them lies where this file's
+  // earlier chunks and lines would, and is never read as data.
+  std::unique_ptr<std::uint8_t[]> kept(std::exchange(window_, nullptr));
+  std::unique_ptr<char[]> keptCarry(std::exchange(carry_, nullptr));
+  const std::uint32_t keptCapacity = carryCapacity_;
   closeReadBuffer();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failFromErrno();
   if (static_cast<std::uint64_t>(st.st_size) >= sizeLimit) return failWith(ErrorCode::TooLarge);
   // Zeroed once: the line-end search reads a few bytes past the data,
   // which then are never undefined.
-  window_ = new (std::nothrow) std::uint8_t[windowSize]();
+  window_ = kept ? kept.release() : new (std::nothrow) std::uint8_t[windowSize]();
   if (window_ == nullptr) return failWith(ErrorCode::OutOfMemory);
+  if (keptCarry) {
+    carry_ = keptCarry.release();
+    carryCapacity_ = keptCapacity;
+  }
   fd_ = fd;
   sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -145,7 +145,8 @@ class LogReader {
 
   // Binds the reader to fd (which stays the caller's) and fills the window
   // with chunk 0. TooLarge for a file of 4 GiB or more, OutOfMemory when no
-  // window can be had, the errno's code when fd cannot be examined.
+  // window can be had, the errno's code when fd cannot be examined. Opened
+  // again without closeReadBuffer, the reader reuses its buffers.
   Status openReadBuffer(int fd);
 
   // True between a successful openReadBuffer and closeReadBuffer.
