@@ -1,7 +1,6 @@
 #include "support/plain_scan.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -14,14 +13,14 @@ namespace {
 bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // A line's length as if it ended in CR LF: LF alone counts as CR LF.
-std::size_t crlfSize(const std::string& l) {
+std::size_t crlfSize(std::string_view l) {
   return !l.empty() && l.back() == '\n' && (l.size() < 2 || l[l.size() - 2] != '\r') ? l.size() + 1 : l.size();
 }
 
 // Byte comparisons are loops rather than memcmp: the fuzzers run this
 // reading on every input, and their memcmp hook would cost more than the
 // reading itself.
-bool begins(const std::string& l, std::string_view p) {
+bool begins(std::string_view l, std::string_view p) {
   if (l.size() < p.size()) return false;
   for (std::size_t i = 0; i < p.size(); ++i)
     if (l[i] != p[i]) return false;
@@ -29,27 +28,27 @@ bool begins(const std::string& l, std::string_view p) {
 }
 
 // A line holding the word alone, ended by CR LF or LF.
-bool wordAlone(const std::string& l, const std::string& word) {
+bool wordAlone(std::string_view l, std::string_view word) {
   if (!begins(l, word)) return false;
   const std::size_t rest = l.size() - word.size();
   return (rest == 2 && l[word.size()] == '\r' && l[word.size() + 1] == '\n') || (rest == 1 && l.back() == '\n');
 }
 
-bool blank(const std::string& l) {
+bool blank(std::string_view l) {
   return (l.size() == 2 && l[0] == '\r' && l[1] == '\n') || (l.size() == 1 && l[0] == '\n');
 }
 
-unsigned char at(const std::string& l, std::size_t i) { return i < l.size() ? static_cast<unsigned char>(l[i]) : 0; }
+unsigned char at(std::string_view l, std::size_t i) { return i < l.size() ? static_cast<unsigned char>(l[i]) : 0; }
 
 // Where the line's text ends: its first CR or LF, else its length.
-std::size_t textEnd(const std::string& l) {
+std::size_t textEnd(std::string_view l) {
   std::size_t i = 0;
   while (i < l.size() && l[i] != '\r' && l[i] != '\n') ++i;
   return i;
 }
 
 // Bytes from..from+n-1 of a line, spaces where the text has ended.
-std::string field(const std::string& l, std::size_t from, std::size_t n) {
+std::string field(std::string_view l, std::size_t from, std::size_t n) {
   std::string out;
   std::size_t e = textEnd(l);
   for (std::size_t i = from; i < from + n; ++i) out.push_back(i < e ? l[i] : ' ');
@@ -60,7 +59,7 @@ bool stopper(unsigned char b) { return b == '\r' || b == '\n' || b == 0x1A; }
 
 // At most `room` bytes from position p up to CR, LF or 0x1A, whole
 // characters only.
-std::string copyTitle(const std::string& l, std::size_t p, std::size_t room) {
+std::string copyTitle(std::string_view l, std::size_t p, std::size_t room) {
   std::string out;
   while (p < l.size() && !stopper(at(l, p))) {
     unsigned char b = at(l, p);
@@ -79,12 +78,30 @@ std::string copyTitle(const std::string& l, std::size_t p, std::size_t room) {
   return out;
 }
 
-const std::string& S(const char* u) {
-  // By the literal's address; map nodes stay where they are.
-  static std::unordered_map<const char*, std::string> cache;
-  auto it = cache.find(u);
-  if (it == cache.end()) it = cache.emplace(u, sjis(u)).first;
-  return it->second;
+// The words the rules look for, in Shift JIS, converted once.
+struct Words {
+  std::string profileHalf = sjis("*ﾌﾟﾛﾌｧｲﾙ ｦ ｼｭｳｾｲ ｼﾏｽｶ");
+  std::string profile = sjis("＊プロファイルを修正しますか");
+  std::string osl = sjis("ＯＳＬ");
+  std::string library = sjis("ライブラリィ");
+  std::string titleMark = sjis("★タイトル");
+  std::string registrant = sjis("登録者：");
+  std::string libraryEntry = sjis("ライブラリ");
+  std::string news = sjis("新製品情報");
+  std::string numberOrCommand = sjis("番号またはコマンド");
+  std::string oslList = sjis("ＯＳＬ一覧");
+  std::string oslHeading = sjis("　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス").substr(0, 58);
+  std::string sender = sjis("発信者：");
+  std::string mail = sjis("電子メール");
+  std::string star = sjis("★");
+  std::string showNotices = sjis("お知らせを表示しますか");
+  std::string pressReturn = sjis("リターンキーを押して下さい");
+  std::string notices = sjis("お知らせ");
+};
+
+const Words& words() {
+  static const Words w;
+  return w;
 }
 
 enum Kind { Board = 0, LibEntry = 1, LibFile = 2, Osl = 3, News = 4, Mail = 8, Notice = 9, None = -1 };
@@ -92,14 +109,15 @@ enum Kind { Board = 0, LibEntry = 1, LibFile = 2, Osl = 3, News = 4, Mail = 8, N
 struct Classifier {
   bool libraryMode = false;
 
-  Kind classify(const std::string& l) {
+  Kind classify(std::string_view l) {
     Kind k = rule(l);
     if (k != None && k != LibEntry) libraryMode = false;
     return k;
   }
 
-  Kind rule(const std::string& l) {
-    const std::string fw = "\x81\x40";
+  Kind rule(std::string_view l) {
+    const Words& w = words();
+    constexpr std::string_view fw = "\x81\x40";
     if (at(l, 0) == '#' && !l.empty()) {
       if (crlfSize(l) < 5) return None;
       std::size_t slash = l.find('/');
@@ -121,15 +139,15 @@ struct Classifier {
       if (i + 2 < l.size() + 0 && l[i + 1] == fw[0] && l[i + 2] == fw[1]) return News;
       return libraryMode ? LibEntry : None;
     }
-    if (at(l, 0) == '*' && !l.empty()) return begins(l, S("*ﾌﾟﾛﾌｧｲﾙ ｦ ｼｭｳｾｲ ｼﾏｽｶ")) ? Notice : None;
-    if (begins(l, S("＊プロファイルを修正しますか"))) return Notice;
-    if (wordAlone(l, S("ＯＳＬ"))) return Osl;
-    if (wordAlone(l, S("ライブラリィ"))) libraryMode = true;
+    if (at(l, 0) == '*' && !l.empty()) return begins(l, w.profileHalf) ? Notice : None;
+    if (begins(l, w.profile)) return Notice;
+    if (wordAlone(l, w.osl)) return Osl;
+    if (wordAlone(l, w.library)) libraryMode = true;
     return None;
   }
 };
 
-void commentRef(const std::string& l, Record& r) {
+void commentRef(std::string_view l, Record& r) {
   std::string up;
   for (std::size_t i = 0; i < l.size(); ++i) {
     unsigned char b = at(l, i);
@@ -156,7 +174,7 @@ void commentRef(const std::string& l, Record& r) {
   }
 }
 
-std::string boardName(const std::string& l, std::size_t from) {
+std::string boardName(std::string_view l, std::size_t from) {
   std::string n;
   std::size_t p = from;
   for (int pair = 0; pair < 5; ++pair) {
@@ -182,6 +200,13 @@ std::string rjust(std::string s, std::size_t w) {
 
 std::vector<Record> scan(const std::string& file) {
   std::vector<Record> out;
+  scan(file, out);
+  return out;
+}
+
+void scan(const std::string& file, std::vector<Record>& out) {
+  out.clear();
+  const Words& w = words();
   Reader rd{file};
   Classifier cl;
   std::uint32_t lines = 0;
@@ -204,7 +229,7 @@ std::vector<Record> scan(const std::string& file) {
     r.kind = k;
     r.logOffset = static_cast<std::uint32_t>(rd.start);
     r.lineNumber = lines;
-    const std::string h = rd.line;
+    const std::string_view h = rd.line;
     bool ok = true, end = false;
     auto need = [&]() {
       if (!read()) end = true;
@@ -214,11 +239,11 @@ std::vector<Record> scan(const std::string& file) {
       case Board:
       case LibFile: {
         std::size_t m = k == Board ? h.find("\x81\x40") : h.find("  ");
-        std::string num = h.substr(1, std::min<std::size_t>(h.find('/') - 1, 4));
+        std::string num(h.substr(1, std::min<std::size_t>(h.find('/') - 1, 4)));
         std::string lead11 = pad(boardName(h, m + 2), 11) + rjust(num, 4) + " ";
         if (k == Board) {
           if (!need()) break;
-          if (!begins(rd.line, S("★タイトル"))) {
+          if (!begins(rd.line, w.titleMark)) {
             ok = false;
             break;
           }
@@ -231,7 +256,7 @@ std::vector<Record> scan(const std::string& file) {
           if (!need()) break;
           r.titleLine = lead11 + copyTitle(rd.line, 12, 61);
           if (!need()) break;
-          if (begins(rd.line, S("登録者："))) r.authorId = field(rd.line, 8, 8);
+          if (begins(rd.line, w.registrant)) r.authorId = field(rd.line, 8, 8);
           if (!need()) break;
           r.postDate = field(rd.line, 8, 8);
         }
@@ -240,15 +265,15 @@ std::vector<Record> scan(const std::string& file) {
       case LibEntry:
       case News: {
         std::size_t sp = h.find(' ');
-        r.titleLine = S(k == LibEntry ? "ライブラリ" : "新製品情報") + " " +
-                      rjust(h.substr(1, std::min<std::size_t>(sp - 1, 4)), 4) + " " +
+        r.titleLine = (k == LibEntry ? w.libraryEntry : w.news) + " " +
+                      rjust(std::string(h.substr(1, std::min<std::size_t>(sp - 1, 4))), 4) + " " +
                       copyTitle(h, sp + 1 + (k == News ? 2 : 0), 61);
         break;
       }
       case Osl: {
         do {
           if (!need()) break;
-        } while (!begins(rd.line, S("番号またはコマンド")));
+        } while (!begins(rd.line, w.numberOrCommand));
         if (end) break;
         do {
           if (!need()) break;
@@ -259,8 +284,7 @@ std::vector<Record> scan(const std::string& file) {
           ok = false;
           break;
         }
-        r.titleLine = S("ＯＳＬ一覧") + "      " + copyTitle(rd.line, 0, 61);
-        std::string heading = S("　　 ファイル名　　登録者ＩＤ　登録日　　サイズ　　アクセス").substr(0, 58);
+        r.titleLine = w.oslList + "      " + copyTitle(rd.line, 0, 61);
         for (;;) {
           if (!need()) break;
           if (Kind hk = cl.classify(rd.line); hk != None) {
@@ -268,7 +292,7 @@ std::vector<Record> scan(const std::string& file) {
             ok = false;
             break;
           }
-          if (begins(rd.line, heading)) break;
+          if (begins(rd.line, w.oslHeading)) break;
         }
         if (end || !ok) break;
         do {
@@ -285,12 +309,12 @@ std::vector<Record> scan(const std::string& file) {
         if (!need()) break;
         r.postDate = field(rd.line, 18, 8);
         if (!need()) break;
-        if (!begins(rd.line, S("発信者："))) {
+        if (!begins(rd.line, w.sender)) {
           ok = false;
           break;
         }
         r.authorId = field(rd.line, 8, 8);
-        std::string t = S("電子メール") + "      " + copyTitle(rd.line, 22, 77) + S("★");
+        std::string t = w.mail + "      " + copyTitle(rd.line, 22, 77) + w.star;
         // The display line is cut at its first character that does not
         // fit: a star that does not fit leaves no room for the subject.
         std::string cut;
@@ -321,11 +345,11 @@ std::vector<Record> scan(const std::string& file) {
         for (;;) {
           if (!need()) break;
           if (crlfSize(rd.line) < 3) continue;
-          if (begins(rd.line, S("お知らせを表示しますか"))) {
+          if (begins(rd.line, w.showNotices)) {
             ok = false;
             break;
           }
-          if (begins(rd.line, S("リターンキーを押して下さい"))) {
+          if (begins(rd.line, w.pressReturn)) {
             if (!need()) break;
             continue;
           }
@@ -334,16 +358,15 @@ std::vector<Record> scan(const std::string& file) {
         if (end || !ok) break;
         r.logOffset = static_cast<std::uint32_t>(rd.start);
         r.lineNumber = lines;
-        r.titleLine = S("お知らせ");
+        r.titleLine = w.notices;
         break;
       }
       default:
         break;
     }
     if (end) break;
-    if (ok) out.push_back(r);
+    if (ok) out.push_back(std::move(r));
   }
-  return out;
 }
 
 std::string outputLine(const Record& r, int column, const std::string* tagPath) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A second, deliberately plain reading of how a capture log becomes its
@@ -23,11 +24,11 @@ struct Reader {
   const std::string& d;
   std::size_t pos = 0;
   bool over = false;
-  std::string line;
+  std::string_view line;  // into d
   std::size_t start = 0;
 
   Got next() {
-    line.clear();
+    line = {};
     if (over) return Got::End;
     start = pos;
     if (pos >= d.size()) {
@@ -41,7 +42,7 @@ struct Reader {
         over = true;
         return Got::End;
       }
-      line = d.substr(pos, e - pos);
+      line = std::string_view(d).substr(pos, e - pos);
       pos = e;
       return Got::Line;
     }
@@ -50,7 +51,7 @@ struct Reader {
     std::size_t e = lf ? static_cast<std::size_t>(lf - d.data()) + 1 : d.size();
     if (const void* mark = std::memchr(d.data() + pos, '\x1A', e - pos))
       e = static_cast<std::size_t>(static_cast<const char*>(mark) - d.data());
-    line.assign(d, pos, e - pos);
+    line = std::string_view(d).substr(pos, e - pos);
     pos = e;
     return Got::Line;
   }
@@ -66,6 +67,8 @@ struct Record {
 
 // The records of the log `file`, in log order.
 std::vector<Record> scan(const std::string& file);
+// The same into `out`, whose room is reused (the fuzzers scan every input).
+void scan(const std::string& file, std::vector<Record>& out);
 
 // One output line of a record: the Tag prefix when a path is given, the
 // title text by the column setting, CR LF.
