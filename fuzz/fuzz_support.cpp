@@ -43,11 +43,12 @@ void MemFile::set(std::string_view bytes) {
   // filler in front of placed inputs stays from one input to the next.
   // Whole blocks first, through the C library's compare (the filler is
   // 63 KB, which a loop checked by the address sanitizer at every load made
-  // a tenth of each input's time), then the bytes of the first block that
-  // differs.
+  // a tenth of each input's time), then 64-byte pieces of the first block
+  // that differs, then the bytes of its first piece that differs.
   std::size_t same = 0;
   const std::size_t common = std::min(bytes.size(), held_.size());
-  while (same + 4096 <= common && std::memcmp(bytes.data() + same, held_.data() + same, 4096) == 0) same += 4096;
+  for (std::size_t step : {4096, 64})
+    while (same + step <= common && std::memcmp(bytes.data() + same, held_.data() + same, step) == 0) same += step;
   while (same < common && bytes[same] == held_[same]) ++same;
   if (bytes.size() < held_.size()) FUZZ_CHECK(::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0);
   for (std::size_t done = same; done < bytes.size();) {
@@ -55,7 +56,8 @@ void MemFile::set(std::string_view bytes) {
     FUZZ_CHECK(n > 0);
     done += static_cast<std::size_t>(n);
   }
-  held_.assign(bytes);
+  held_.resize(same);
+  held_.append(bytes.substr(same));
 }
 
 void placeLog(std::uint8_t placement, std::string_view input, PlacedLog& out) {
@@ -69,16 +71,23 @@ void placeLog(std::uint8_t placement, std::string_view input, PlacedLog& out) {
     while (all.size() + lineBytes <= LogReader::chunkSize) all += l;
     return all;
   }();
-  out.file.clear();
+  // The whole filler lines a placed input left in `out` stay for the next
+  // one that needs as many: only the last filler line is written again.
+  const std::uint32_t heldLines = out.fillerLines;
   out.fillerLines = 0;
   if (placement & 0x80) {
     const std::size_t end = LogReader::chunkSize - ((placement & 0x7F) * 3u + 1u);
     std::size_t whole = 0;
     while ((whole + 1) * lineBytes <= end - 2) ++whole;
-    out.file.assign(lines, 0, whole * lineBytes);
+    if (heldLines == whole + 1)
+      out.file.resize(whole * lineBytes);
+    else
+      out.file.assign(lines, 0, whole * lineBytes);
     out.file.append(end - out.file.size() - 2, 'g');
     out.file += "\r\n";
     out.fillerLines = static_cast<std::uint32_t>(whole + 1);
+  } else {
+    out.file.clear();
   }
   out.inputAt = out.file.size();
   out.file.append(input);

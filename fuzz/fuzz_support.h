@@ -58,7 +58,7 @@ struct PlacedLog {
 
 // Places `input` after filler when `placement` has its top bit set (back =
 // (placement & 0x7F) * 3 + 1), else at the start of the file. `out` is
-// reused from one input to the next.
+// reused from one input to the next (only placeLog writes it).
 void placeLog(std::uint8_t placement, std::string_view input, PlacedLog& out);
 
 }  // namespace kiro::fuzz

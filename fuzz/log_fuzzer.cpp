@@ -1,8 +1,8 @@
 // Any bytes as a log. The reader must hand out exactly the lines of a
-// plain whole-file reading (directly and passing over unwanted lines,
-// wherever a 64512-byte chunk happens to end), and the scanner must build
-// exactly the records of the plain scan (tests/support/plain_scan.h), or
-// report nothing found.
+// plain whole-file reading (directly and passing over the lines the scanner
+// does not want, wherever a 64512-byte chunk happens to end), and a seek
+// back to a line start must read that line again. The scan built on this
+// reader is held against the plain scan by the scan fuzzer.
 //
 // Input: byte 0 places the rest at the start of the file (< 0x80) or right
 // before the end of the first chunk (>= 0x80); bit 0x40 of the last byte
@@ -17,8 +17,6 @@
 #include "fuzz_support.h"
 #include "logindex/line_classifier.h"
 #include "logindex/line_reader.h"
-#include "logindex/log_scanner.h"
-#include "support/plain_scan.h"
 
 using namespace kiro;
 using kiro::fuzz::PlacedLog;
@@ -104,32 +102,6 @@ void checkWantedPass(LogReader& r, const std::string& f, const std::vector<Span>
   }
 }
 
-bool fieldIs(const char* field, std::size_t size, const std::string& want) {
-  return want.size() < size && fuzz::equalBytes(field, want.data(), want.size()) && field[want.size()] == '\0';
-}
-
-// The scan against the plain one, record by record. The filler before a
-// placed input holds no header and leaves the classifier as it was, so the
-// plain scan of the input alone gives the records, shifted by the filler.
-void checkRecords(const TitleStore& store, bool found, const PlacedLog& log) {
-  static std::string input;
-  input.assign(log.file, log.inputAt);
-  const std::vector<test::plainscan::Record> want = test::plainscan::scan(input);
-  FUZZ_CHECK(found == !want.empty());
-  if (!found) return;
-  FUZZ_CHECK(store.fullCount() == want.size());
-  for (std::uint32_t i = 0; i < store.fullCount(); ++i) {
-    const TitleRecord& g = store.recordAt(i);
-    const test::plainscan::Record& w = want[i];
-    FUZZ_CHECK(g.serial == i && g.kind == w.kind && g.flags == 0 && g.scopeMark == 0);
-    FUZZ_CHECK(g.logOffset == w.logOffset + log.inputAt && g.lineNumber == w.lineNumber + log.fillerLines);
-    FUZZ_CHECK(g.hasCommentRef == w.hasRef && g.commentTo == w.commentTo);
-    FUZZ_CHECK(fieldIs(g.authorId, sizeof g.authorId, w.authorId));
-    FUZZ_CHECK(fieldIs(g.postDate, sizeof g.postDate, w.postDate));
-    FUZZ_CHECK(fieldIs(g.titleLine, sizeof g.titleLine, w.titleLine));
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,18 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static PlacedLog log;
   fuzz::placeLog(data[0], std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), log);
   const std::string& file = log.file;
-  static fuzz::MemFile mem;
+  // A file for the inputs placed behind filler and one for the others:
+  // each keeps the filler, or the lack of it, from one input to the next.
+  static fuzz::MemFile files[2];
+  fuzz::MemFile& mem = files[log.inputAt > 0 ? 1 : 0];
   mem.set(file);
 
   static std::vector<Span> want;
   wholeFileLines(file, want);
 
-  LogReader reader;
+  // One reader for the run: opened again on each input, it keeps its window.
+  static LogReader reader;
   LogReader::useNarrowVectorsOnly((data[size - 1] & 0x40) != 0);
   FUZZ_CHECK(reader.openReadBuffer(mem.fd()).has_value());
   // Behind filler, the readings start at its last line, which ends where
   // the input begins: the filler would cost more than everything else, and
-  // the scan reads through it anyway.
+  // the scan fuzzer reads through it anyway.
   const std::size_t from = log.fillerLines > 0 ? log.fillerLines - 1 : 0;
   reader.seekTo(from < want.size() ? want[from].start : 0);
   checkLines(reader, file, want, from);
@@ -160,12 +136,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineView v;
     FUZZ_CHECK(reader.readLineView(v) == ReadStatus::Line && sameBytes(file, l, v.data, v.length));
   }
-
-  reader.seekTo(0);
-  TitleStore store;
-  Status st = scanLog(reader, store);
-  FUZZ_CHECK(st || (st.error().code == ErrorCode::NothingFound && !store.exists()));
-  checkRecords(store, static_cast<bool>(st), log);
-  reader.closeReadBuffer();
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [-j N] BUILD_DIR SECONDS [TARGET ...]
 #
-# Runs each fuzz target (all of them when none is named: log, walker, key,
-# line_editor, config, file_entry, fold) for SECONDS, N at a time (1 by
+# Runs each fuzz target (all of them when none is named: log, scan, walker,
+# key, line_editor, config, file_entry, fold) for SECONDS, N at a time (1 by
 # default), on a corpus kept in BUILD_DIR/corpus/TARGET. Each corpus is
 # seeded on every run: small hand-made inputs and, for the log targets,
 # generated logs of 2 to 12 KB, placed at the start of the file or right
@@ -28,7 +28,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(log walker key line_editor config file_entry fold)
+  targets=(log scan walker key line_editor config file_entry fold)
 fi
 for t in "${targets[@]}"; do
   [[ -x $build/${t}_fuzzer ]] || { echo "fuzz/run.sh: $build/${t}_fuzzer not built" >&2; exit 2; }
@@ -75,6 +75,9 @@ seed_log() {
   done
   generated "$1" ""
 }
+
+# The scanner reads the log fuzzer's inputs.
+seed_scan() { seed_log "$1"; }
 
 seed_walker() {
   local modes=(00 01 06 0b)
@@ -138,8 +141,8 @@ seed_fold() {
 # ---------------------------------------------------------------- runs
 
 # Per target: the largest input, and the dictionary.
-declare -A maxlen=([log]=20000 [walker]=20000 [key]=4096 [line_editor]=4096 [config]=8192 [file_entry]=4096 [fold]=16384)
-declare -A dict=([log]=log.dict [walker]=log.dict [key]=key.dict [line_editor]=key.dict [fold]=log.dict)
+declare -A maxlen=([log]=20000 [scan]=20000 [walker]=20000 [key]=4096 [line_editor]=4096 [config]=8192 [file_entry]=4096 [fold]=16384)
+declare -A dict=([log]=log.dict [scan]=log.dict [walker]=log.dict [key]=key.dict [line_editor]=key.dict [fold]=log.dict)
 
 run_one() {
   local t=$1
