@@ -10,7 +10,7 @@ set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR}
 quick=${KIRO_BENCH_QUICK:-0}
 
-for tool in kiro tools/gen_log bench/command_bench bench/sort_bench bench/open_bench bench/rewrite_bench \
+for tool in kiro tools/gen_log bench/command_bench bench/index_list bench/sort_bench bench/open_bench bench/rewrite_bench \
   bench/grep_bench bench/copy_bench; do
   if [[ ! -x $build/$tool ]]; then
     echo "bench/run.sh: $build/$tool is not built" >&2
@@ -58,13 +58,22 @@ for l in "${logs[@]}"; do
 done
 biggest=${logs[-1]}
 
+# `kiro --list` writes its lines while it scans and holds no index; the
+# scan into the index that opening a log does, with the same lines written
+# from the index after it (index_list), is measured beside it against the
+# same reference, with its peak memory against the index it fills.
 for l in "${logs[@]}"; do
   memory=()
-  if [[ $l == "$biggest" ]]; then memory=(-i "peak memory of kiro --list, ${label[$l]} log"); fi
+  if [[ $l == "$biggest" ]]; then memory=(-i "peak memory of the scan into the index, ${label[$l]} log"); fi
+  rounds=$([[ $l == 1g ]] && echo 5 || echo 7)
   bench "kiro --list against grep, ${label[$l]} log" \
     "$build/bench/command_bench" -m "kiro --list, ${label[$l]} log, against grep -c ^#" -g 2 \
-    -r "$([[ $l == 1g ]] && echo 5 || echo 7)" -o "$outdir/list.out" "${memory[@]}" \
+    -r "$rounds" -o "$outdir/list.out" \
     -- "$build/kiro" --list "$work/$l.log" -- env LC_ALL=C grep -c '^#' "$work/$l.log"
+  bench "the scan into the index against grep, ${label[$l]} log" \
+    "$build/bench/command_bench" -m "scan into the index and its Title output, ${label[$l]} log, against grep -c ^#" \
+    -g 2 -r "$rounds" -o "$outdir/list.out" "${memory[@]}" \
+    -- "$build/bench/index_list" "$work/$l.log" -- env LC_ALL=C grep -c '^#' "$work/$l.log"
 done
 
 # The shell commands on the 100 MiB log: --grep for a word it does not hold
