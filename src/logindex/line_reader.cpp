@@ -126,22 +126,35 @@ void LogReader::fillWindow(std::uint32_t chunk, std::uint32_t from, std::uint32_
 // where the chunk ends), into the window where they belong; the bytes held
 // stay where they are, so the lines handed out from them stay valid.
 void LogReader::readOn(std::uint32_t asked) {
-  ++fillCount_;
   const std::uint32_t want = std::min(asked, chunkSize - data_);
   const std::uint64_t start = static_cast<std::uint64_t>(chunk_) * chunkSize + data_;
+  tookRead(start, asked, want, readAt(start, want, window_ + data_));
+}
+
+// The bytes of the file from `start` on, `want` of them and one more (none
+// at or past dataLimit), into `into`; the number read. A read error counts
+// as the end of the file. Touches no member but fd_, which stays as it is
+// while the reader is open.
+std::size_t LogReader::readAt(std::uint64_t start, std::uint32_t want, std::uint8_t* into) const {
   const std::size_t ask =
       start >= dataLimit ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(want + 1, dataLimit - start));
   std::size_t got = 0;
   while (got < ask) {
-    ssize_t r = ::pread(fd_, window_ + data_ + got, ask - got, static_cast<off_t>(start + got));
+    ssize_t r = ::pread(fd_, into + got, ask - got, static_cast<off_t>(start + got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      got = 0;  // a read error counts as the end of the file
-      break;
+      return 0;  // a read error counts as the end of the file
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
+  return got;
+}
+
+// The window after a read of `want` bytes at its data's end (`asked` for
+// before the chunk's end cut it) that brought `got` bytes.
+void LogReader::tookRead(std::uint64_t start, std::uint32_t asked, std::uint32_t want, std::size_t got) {
+  ++fillCount_;
   const std::uint32_t added = got > want ? want : static_cast<std::uint32_t>(got);
   fileEndsHere_ = got <= want;
   if (observer_ && added > 0) observer_->chunkFilled(start, window_ + data_, added);
@@ -371,13 +384,24 @@ ReadStatus LogReader::readWantedLineView(LineView& line, const LineFilter& filte
 
 void LogReader::seekTo(std::uint32_t offset) { seekTo(offset, firstReadBytes); }
 
-void LogReader::seekTo(std::uint32_t offset, std::uint32_t expectBytes) {
+void LogReader::seekTo(std::uint32_t offset, std::uint32_t expectBytes) { seekTo(offset, expectBytes, nullptr, 0); }
+
+void LogReader::seekTo(std::uint32_t offset, std::uint32_t expectBytes, const std::uint8_t* bytes, std::size_t got) {
   if (window_ == nullptr) return;
   const std::uint32_t chunk = offset / chunkSize;
   const std::uint32_t at = offset % chunkSize;
   const std::uint64_t heldEnd = std::uint64_t{chunk_} * chunkSize + data_;
   if (chunk == chunk_ && at >= lo_ && at <= data_) {
     // Held already.
+  } else if (bytes != nullptr) {
+    // Read afresh already: the window as fillWindow's read leaves it.
+    const std::uint32_t asked = freshReadBytes(expectBytes);
+    const std::uint32_t want = std::min(asked, chunkSize - at);
+    chunk_ = chunk;
+    lo_ = at;
+    data_ = at;
+    std::memcpy(window_ + at, bytes, std::min<std::size_t>(got, std::size_t{want} + 1));
+    tookRead(offset, asked, want, got);
   } else if (offset >= heldEnd && offset - heldEnd <= readOnGap && !fileEndsHere_) {
     // A little way behind the held bytes (the next message of a walk
     // through the log): read on as reading the lines up to it would, so
@@ -385,13 +409,18 @@ void LogReader::seekTo(std::uint32_t offset, std::uint32_t expectBytes) {
     if (chunk == chunk_) readOn(at - data_ + nextRead_);
     else fillWindow(chunk, 0, at + nextRead_);
   } else {
-    fillWindow(chunk, at, std::clamp<std::uint32_t>(expectBytes, linePadding, chunkSize));
+    fillWindow(chunk, at, freshReadBytes(expectBytes));
   }
   pos_ = at;
   lineStart_ = offset;
   lineLength_ = 0;
   atEnd_ = false;
   noMemory_ = false;
+}
+
+std::size_t LogReader::readAhead(std::uint32_t offset, std::uint32_t expectBytes, std::uint8_t* into) const {
+  if (fd_ < 0) return 0;
+  return readAt(offset, std::min(freshReadBytes(expectBytes), chunkSize - offset % chunkSize), into);
 }
 
 LogReader& logReader() {

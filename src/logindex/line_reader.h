@@ -176,6 +176,23 @@ class LogReader {
   // that a short message costs no more bytes than it has and a long one no
   // second read.
   void seekTo(std::uint32_t offset, std::uint32_t expectBytes);
+  // The same with the bytes that reading afresh would bring read already,
+  // by readAhead(offset, expectBytes, ...) on another thread: where the
+  // seek would read the file, it takes the `got` bytes at `bytes` instead
+  // and counts them as its read (fillCount, the fill observer); where the
+  // window holds the offset already, they are not used.
+  void seekTo(std::uint32_t offset, std::uint32_t expectBytes, const std::uint8_t* bytes, std::size_t got);
+
+  // The room readAhead needs for a seek to any offset with expectBytes.
+  static constexpr std::size_t readAheadBytes(std::uint32_t expectBytes) {
+    return std::size_t{freshReadBytes(expectBytes)} + 1;
+  }
+  // What seekTo(offset, expectBytes) reads from the file afresh, read into
+  // `into` (readAheadBytes(expectBytes) of room); returns the bytes read,
+  // for the seekTo above. Safe on any thread while the reader is open: it
+  // touches nothing but the file, so that a helper thread can read the
+  // next messages of a walk while this reader hands out the lines of one.
+  std::size_t readAhead(std::uint32_t offset, std::uint32_t expectBytes, std::uint8_t* into) const;
 
   // File offset of the line handed out last (after seekTo: the offset).
   std::uint32_t lineStart() const { return lineStart_; }
@@ -200,8 +217,14 @@ class LogReader {
   void observeFills(FillObserver* observer) { observer_ = observer; }
 
  private:
+  // What a read afresh after a seek asks for.
+  static constexpr std::uint32_t freshReadBytes(std::uint32_t expectBytes) {
+    return expectBytes < linePadding ? linePadding : expectBytes > chunkSize ? chunkSize : expectBytes;
+  }
   void fillWindow(std::uint32_t chunk, std::uint32_t from, std::uint32_t want);
   void readOn(std::uint32_t asked);
+  std::size_t readAt(std::uint64_t start, std::uint32_t want, std::uint8_t* into) const;
+  void tookRead(std::uint64_t start, std::uint32_t asked, std::uint32_t want, std::size_t got);
   bool readMore();
   bool nextChunkIfDone();
   bool reserve(std::uint32_t n);

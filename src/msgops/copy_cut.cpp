@@ -1,6 +1,11 @@
 #include "msgops/copy_cut.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -26,8 +31,144 @@ constexpr std::string_view lineEnd = "\r\n";
 constexpr std::uint32_t nextLineAllowance = 160;
 // How many records ahead the search for marked records fetches flags.
 constexpr std::uint32_t prefetchAhead = 64;
+bool gReadAhead = true;
 // How many written records ahead settling fetches the flags it will change.
 constexpr std::uint32_t settleAhead = 16;
+
+// Reads the first bytes of the next messages of a copy on a thread of its
+// own while the copy walks and writes the ones before, so that the reads
+// of the file overlap the rest of the work. The copy hands the messages out
+// in order (slot, then ask) and takes them back in order (take); slot
+// k % slots holds message k until the copy has taken it. A message the
+// thread has not begun to read when the copy wants it is the copy's to
+// read itself, so that the copy never waits for more than a read under
+// way, and the thread goes on with the next one. The thread touches nothing
+// but the slots and the log file (through LogReader::readAhead), takes no
+// signal, and has ended when the object is gone.
+class ReadAhead {
+ public:
+  static constexpr std::uint32_t slots = 64;
+
+  struct Slot {
+    std::uint32_t index = 0;        // the record's store index
+    std::uint32_t offset = 0;       // its first line
+    std::uint32_t expectBytes = 0;  // what the walk expects to read, 0 unknown
+    std::size_t got = 0;            // bytes read ahead
+    std::uint8_t* bytes = nullptr;
+    // Message k's state: k * 4 + one of the phases below.
+    std::atomic<std::uint32_t> state{0};
+  };
+
+  explicit ReadAhead(const LogReader& reader) : reader_(reader) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    if (!running_) return;
+    stop_.store(true, std::memory_order_release);
+    asked_.fetch_add(1, std::memory_order_release);
+    asked_.notify_one();
+    pthread_join(thread_, nullptr);
+  }
+
+  // False when no memory or no thread can be had: the copy reads itself.
+  bool start() {
+    buffer_.reset(new (std::nothrow) std::uint8_t[std::size_t{slots} * slotStride]);
+    if (!buffer_) return false;
+    for (std::uint32_t k = 0; k < slots; ++k) slots_[k].bytes = buffer_.get() + std::size_t{k} * slotStride;
+    sigset_t all, old;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+    running_ = pthread_create(&thread_, nullptr, &ReadAhead::run, this) == 0;
+    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return running_;
+  }
+
+  // Hands out message k (k counts up from 0; message k - slots taken
+  // back) to be read ahead, once ask(k + 1) is called.
+  void offer(std::uint32_t k, std::uint32_t index, std::uint32_t offset, std::uint32_t expectBytes) {
+    Slot& s = slots_[k % slots];
+    s.index = index;
+    s.offset = offset;
+    s.expectBytes = expectBytes;
+    // A walk that is told no size reads firstReadBytes; a message too long
+    // for a slot is read by the copy's walk.
+    const std::uint32_t expect = expectBytes > 0 ? expectBytes : LogReader::firstReadBytes;
+    const bool fits = LogReader::readAheadBytes(expect) <= slotBytes;
+    s.state.store(k * 4 + (fits ? asked : taken), std::memory_order_relaxed);
+  }
+  const Slot& at(std::uint32_t k) const { return slots_[k % slots]; }
+  // Messages before k are handed to the thread.
+  void ask(std::uint32_t k) {
+    asked_.store(k, std::memory_order_release);
+    asked_.notify_one();
+  }
+  // Message k (asked for already; messages before `handed` are) with its
+  // bytes read ahead, or null when the copy is to read it itself. While the
+  // thread reads message k, the copy reads the next messages the thread
+  // has not begun into their slots, as the thread would.
+  const std::uint8_t* take(std::uint32_t k, std::uint32_t handed) {
+    Slot& s = slots_[k % slots];
+    std::uint32_t state = k * 4 + asked;
+    if (s.state.compare_exchange_strong(state, k * 4 + taken, std::memory_order_acquire) || state == k * 4 + taken)
+      return nullptr;
+    std::uint32_t next = k + 1;
+    for (std::uint32_t spins = 0; s.state.load(std::memory_order_acquire) != k * 4 + ready;) {
+      if (next < handed) {
+        readOne(next++);
+      } else if (++spins < 4096) {
+        __builtin_ia32_pause();
+      } else {
+        sched_yield();
+      }
+    }
+    return s.bytes;
+  }
+
+ private:
+  enum : std::uint32_t { asked = 0, reading = 1, ready = 2, taken = 3 };
+  // Most messages are a few hundred bytes; the slots lie a little more
+  // than a page apart, so that they do not all share the same cache sets.
+  static constexpr std::size_t slotBytes = 4096;
+  static constexpr std::size_t slotStride = slotBytes + 64;
+
+  static void* run(void* self) {
+    static_cast<ReadAhead*>(self)->loop();
+    return nullptr;
+  }
+
+  void loop() {
+    std::uint32_t handed = 0;
+    for (std::uint32_t k = 0;; ++k) {
+      while (k >= handed) {
+        if (stop_.load(std::memory_order_acquire)) return;
+        handed = asked_.load(std::memory_order_acquire);
+        if (k >= handed) asked_.wait(handed, std::memory_order_acquire);
+      }
+      if (stop_.load(std::memory_order_acquire)) return;
+      readOne(k);
+    }
+  }
+
+  // Reads message k into its slot unless it is the copy's to read or taken
+  // already (by the copy or the thread). Once taken, the slot's fields are
+  // message k's until the copy is done with it.
+  void readOne(std::uint32_t k) {
+    Slot& s = slots_[k % slots];
+    std::uint32_t state = k * 4 + asked;
+    if (!s.state.compare_exchange_strong(state, k * 4 + reading, std::memory_order_acquire)) return;
+    const std::uint32_t expect = s.expectBytes > 0 ? s.expectBytes : LogReader::firstReadBytes;
+    s.got = reader_.readAhead(s.offset, expect, s.bytes);
+    s.state.store(k * 4 + ready, std::memory_order_release);
+  }
+
+  const LogReader& reader_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  Slot slots_[slots];
+  std::atomic<std::uint32_t> asked_{0};  // messages handed to the thread
+  std::atomic<bool> stop_{false};
+  bool running_ = false;
+  pthread_t thread_{};
+};
 
 // The marked messages into the buffer, keeping count of the records whose
 // bytes have all reached the file: a write of the buffer carries every
@@ -45,18 +186,43 @@ class MarkedWriter {
     // touches them alone instead of looking at every record of the store
     // again. Without the memory it looks again.
     found_.reset(new (std::nothrow) std::uint32_t[left ? left : 1]);
-    for (std::uint32_t i = 0; i < count && left > 0; ++i) {
-      const TitleRecord& r = store_.recordAt(i);
-      // The flags of records further on are asked for now, so that they
-      // arrive while this message is read and written: looking for the
-      // marked ones then costs little beside the reads.
-      if (i + prefetchAhead < count) __builtin_prefetch(&store_.recordAt(i + prefetchAhead).flags);
-      if (!(r.flags & FlagMarked)) continue;
-      --left;
-      if (found_) found_[foundCount_++] = i;
-      KIRO_TRY(writeMessage(r, expectedBytes(i)));
-      completed_ = i + 1;
-      if (out_.pending() == 0) confirmed_ = completed_;
+    ReadAhead ahead(reader_);
+    const bool reading = left > 1 && gReadAhead && ahead.start();
+    // Looks for the marked records from index `i` on and hands them to the
+    // thread until `slots` are out unwritten.
+    std::uint32_t i = 0, asked = 0;
+    auto askMore = [&](std::uint32_t written) {
+      const std::uint32_t before = asked;
+      for (; i < count && left > 0 && asked < written + ReadAhead::slots; ++i) {
+        // The flags of records further on are asked for now, so that they
+        // arrive while this message is read and written: looking for the
+        // marked ones then costs little beside the reads.
+        if (i + prefetchAhead < count) __builtin_prefetch(&store_.recordAt(i + prefetchAhead).flags);
+        if (!(store_.recordAt(i).flags & FlagMarked)) continue;
+        --left;
+        ahead.offer(asked++, i, store_.recordAt(i).logOffset, expectedBytes(i));
+      }
+      if (asked != before) ahead.ask(asked);
+    };
+    if (reading) {
+      for (std::uint32_t k = 0;; ++k) {
+        // Handed out a few at a time, so that the thread sees them in
+        // batches rather than at every message.
+        if (k == asked || asked - k < ReadAhead::slots / 2) askMore(k);
+        if (k == asked) break;
+        const ReadAhead::Slot& s = ahead.at(k);
+        // The seek takes the bytes read ahead; the walk's own seek to the
+        // same offset then finds them held.
+        if (const std::uint8_t* bytes = ahead.take(k, asked)) reader_.seekTo(s.offset, s.expectBytes, bytes, s.got);
+        KIRO_TRY(writeRecord(s.index, s.expectBytes));
+      }
+    } else {
+      for (; i < count && left > 0; ++i) {
+        if (i + prefetchAhead < count) __builtin_prefetch(&store_.recordAt(i + prefetchAhead).flags);
+        if (!(store_.recordAt(i).flags & FlagMarked)) continue;
+        --left;
+        KIRO_TRY(writeRecord(i, expectedBytes(i)));
+      }
     }
     KIRO_TRY(out_.flush());
     confirmed_ = completed_;
@@ -75,6 +241,14 @@ class MarkedWriter {
     const std::uint64_t before = out_.written();
     KIRO_TRY(out_.append(bytes));
     if (out_.written() != before) confirmed_ = completed_;
+    return ok();
+  }
+
+  Status writeRecord(std::uint32_t i, std::uint32_t expectBytes) {
+    if (found_) found_[foundCount_++] = i;
+    KIRO_TRY(writeMessage(store_.recordAt(i), expectBytes));
+    completed_ = i + 1;
+    if (out_.pending() == 0) confirmed_ = completed_;
     return ok();
   }
 
@@ -183,6 +357,8 @@ Status copyMarkedTo(LogReader& reader, TitleStore& store, OutputFile file, CopyM
   if (mode == CopyMode::Copy && closed) settle(store, writer, writer.confirmed(), mode);
   return s;
 }
+
+void useCopyReadAhead(bool on) { gReadAhead = on; }
 
 void copyMarked(LogReader& reader, TitleStore& store, const std::string& logPath) {
   runCommand(reader, store, logPath, CopyMode::Copy);

@@ -45,6 +45,11 @@ enum class CopyMode : std::uint8_t { Copy, Cut };
 Status copyMarkedTo(LogReader& reader, TitleStore& store, OutputFile file, CopyMode mode,
                     std::size_t bufferBytes = OutputBuffer::defaultCapacity);
 
+// Copy and Cut read the next messages ahead on a thread of their own while
+// they write the ones before (the thread has ended when copyMarkedTo
+// returns). Tests: false copies as where no thread can be had.
+void useCopyReadAhead(bool on);
+
 // The commands: the output-file dialog ("コピー先ファイル名を指定して下さい" or
 // "カット先ファイル名を指定して下さい") at writeDir or the log's directory, then
 // copyMarkedTo; a failure is shown in a notice. The title list calls them

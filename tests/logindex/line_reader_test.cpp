@@ -244,7 +244,8 @@ TEST(LogReader, SeeksReadOnlyWhatTheWindowLacks) {
 // 0x1A, the end of the file), and the reads follow each other with no byte
 // read twice, so that an observer of the reads sees each byte once. Seeks
 // that skip lines (reading on behind the held bytes, or afresh further on)
-// give the same lines too.
+// give the same lines too, and so do seeks handed the bytes of their read
+// made ahead.
 TEST(LogReader, ReadsAfterASeekAsFromTheStart) {
   const std::size_t first = LogReader::firstReadBytes;
   // `n` bytes of text lines ending in CR LF (n > 40).
@@ -301,8 +302,17 @@ TEST(LogReader, ReadsAfterASeekAsFromTheStart) {
       log.reader.seekTo(0xFFFFFFF0u);
       recorder.reads.clear();
       const std::uint32_t expect = std::array<std::uint32_t, 4>{0, 1, 300, 70000}[sought % 4];
-      if (expect == 0) log.reader.seekTo(at);
-      else log.reader.seekTo(at, expect);
+      if (expect == 0) {
+        log.reader.seekTo(at);
+      } else if (sought % 3 == 0) {
+        // The same read made ahead, as by another thread, and handed over.
+        std::vector<std::uint8_t> ahead(LogReader::readAheadBytes(expect));
+        const std::size_t got = log.reader.readAhead(at, expect, ahead.data());
+        EXPECT_TRUE(recorder.reads.empty()) << "reading ahead leaves the window as it is";
+        log.reader.seekTo(at, expect, ahead.data(), got);
+      } else {
+        log.reader.seekTo(at, expect);
+      }
       for (const Line* want = &from; want != all.data() + all.size(); ++want) {
         LineView v;
         ASSERT_EQ(log.reader.readLineView(v), ReadStatus::Line);

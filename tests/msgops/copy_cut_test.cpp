@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,8 +165,13 @@ TEST(CopyCut, EveryShapeIsCopiedAsTheLogHoldsItWithoutThePageArtefacts) {
       {"a line of 10,000 bytes is copied whole",
        {header, titleLine, "k 題名", "k " + std::string(10000, 'y'), "k 本文", endPrompt}},
   };
+  // With the messages read ahead on a thread, and without it, as where no
+  // thread can be had.
+  for (bool ahead : {true, false})
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.name);
+    SCOPED_TRACE(ahead ? "read ahead" : "no thread");
+    useCopyReadAhead(ahead);
     const Built b = build(s.lines);
     ScannedLog log(b.log);
     log.markAll();
@@ -181,6 +187,39 @@ TEST(CopyCut, EveryShapeIsCopiedAsTheLogHoldsItWithoutThePageArtefacts) {
     EXPECT_EQ(cutCount(), records);
     EXPECT_EQ(log.flagged(FlagCut), records);
   }
+  useCopyReadAhead(true);
+}
+
+// Many more messages than are read ahead at a time, some too long to be
+// read ahead, adjacent ones and ones far apart, in the order of a sorted
+// store: every marked one is copied whole, in store order.
+TEST(CopyCut, ManyMessagesReadAheadAreCopiedInStoreOrder) {
+  std::vector<std::string> lines;
+  std::vector<std::string> copies;
+  for (int n = 0; n < 400; ++n) {
+    std::vector<std::string> m = {"k #" + std::to_string(n + 1) + "/900　ＰＣ９８ 90/01/02 21:00", titleLine,
+                                  "k 題名" + std::to_string(n)};
+    const int lineCount = n % 7 == 3 ? 80 : 1 + n % 4;  // every seventh far more than a few kB
+    for (int l = 0; l < lineCount; ++l) m.push_back("k " + std::to_string(n) + "番の本文の" + std::to_string(l) + "行目です。");
+    m.push_back(endPrompt);
+    copies.push_back(build(m).copy);
+    lines.insert(lines.end(), m.begin(), m.end());
+  }
+  ScannedLog log(build(lines).log);
+  ASSERT_EQ(log.store.fullCount(), 400u);
+  std::map<std::uint32_t, std::string> copyOf;  // by serial
+  for (std::uint32_t i = 0; i < 400; ++i) copyOf[log.store.recordAt(i).serial] = copies[i];
+  // Pairs swapped, as a sort moves records: the store is no longer in log order.
+  for (std::uint32_t i = 0; i + 1 < 400; i += 10) std::swap(log.store.recordAt(i), log.store.recordAt(i + 1));
+  std::string want;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    if (i % 3 == 2) continue;
+    toggleMark(log.store.recordAt(i));
+    want += copyOf[log.store.recordAt(i).serial];
+  }
+  ASSERT_TRUE(log.copy(CopyMode::Copy));
+  EXPECT_EQ(log.out(), want);
+  EXPECT_EQ(markedCount(), 0u);
 }
 
 // A notice far longer than the viewer's 24,000 bytes, over many pages with
