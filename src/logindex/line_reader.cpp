@@ -1,11 +1,17 @@
 #include "logindex/line_reader.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +19,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "logindex/wide_pass.h"
@@ -60,7 +69,148 @@ constexpr std::uint64_t sizeLimit = std::uint64_t{1} << 32;
 
 }  // namespace
 
+// The helper thread of reading ahead and its window. The reader asks for a
+// chunk (request) and takes it when it moves on (take); the thread reads it
+// meanwhile. The state word hands the window over: while Asked, only the
+// thread touches the window and the read's result; otherwise only the
+// reader does. A scan asks for the next chunk every few tens of
+// microseconds, sooner than a sleeping thread wakes: the thread waits for
+// the next ask spinning for a while before it sleeps, so that asking costs
+// the reader no system call while the scan goes on, and the reader waits
+// for a read under way spinning as well (it takes a few microseconds).
+class LogReader::ChunkAhead {
+ public:
+  ChunkAhead() = default;
+  ChunkAhead(const ChunkAhead&) = delete;
+  ChunkAhead& operator=(const ChunkAhead&) = delete;
+  ~ChunkAhead() {
+    if (running_) {
+      settle();
+      state_.store(Stop, std::memory_order_seq_cst);
+      wake();
+      pthread_join(thread_, nullptr);
+    }
+    delete[] window_;
+  }
+
+  // A window (zeroed, as the reader's own: what lies behind the data is
+  // never undefined) and the thread; false without either.
+  bool start(const LogReader* reader) {
+    reader_ = reader;
+    window_ = new (std::nothrow) std::uint8_t[windowSize]();
+    if (window_ == nullptr) return false;
+    // The thread takes no signal: they stay with the program's own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
+    running_ = pthread_create(&thread_, nullptr, &ChunkAhead::run, this) == 0;
+    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return running_;
+  }
+
+  // Has `chunk` read, unless it is asked for or read already.
+  void request(std::uint32_t chunk) {
+    if (chunk_ == chunk && state_.load(std::memory_order_relaxed) != Idle) return;
+    settle();
+    chunk_ = chunk;
+    // Paired with the thread's sleeping_ then state_: either the thread
+    // sees the ask before it sleeps, or the reader sees it asleep.
+    state_.store(Asked, std::memory_order_seq_cst);
+    if (sleeping_.load(std::memory_order_seq_cst)) wake();
+  }
+
+  // Swaps `window` for the one holding `chunk` read whole with the byte
+  // behind it (the file goes on past it); false, leaving `window`, where
+  // the chunk was not asked for or the read found less.
+  bool take(std::uint32_t chunk, std::uint8_t*& window) {
+    if (state_.load(std::memory_order_relaxed) == Idle || chunk_ != chunk) return false;
+    settle();
+    state_.store(Idle, std::memory_order_relaxed);
+    if (got_ != std::size_t{chunkSize} + 1) return false;
+    std::swap(window, window_);
+    return true;
+  }
+
+ private:
+  enum : std::uint32_t { Idle, Asked, Read, Stop };
+  // How long the thread spins for the next ask before it sleeps.
+  static constexpr auto spinFor = std::chrono::microseconds(500);
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+  }
+
+  // Waits for the read asked for, if any, to be done.
+  void settle() {
+    for (unsigned spins = 0; state_.load(std::memory_order_acquire) == Asked; ++spins) {
+      if (spins < 4096) pause();
+      else sched_yield();
+    }
+  }
+
+  void wake() { ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
+
+  // Waits for state_ to leave `seen`: spinning, then asleep.
+  void waitForChange(std::uint32_t seen) {
+    const auto until = std::chrono::steady_clock::now() + spinFor;
+    for (unsigned spins = 1;; ++spins) {
+      if (state_.load(std::memory_order_acquire) != seen) return;
+      pause();
+      if (spins % 256 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    sleeping_.store(true, std::memory_order_seq_cst);
+    if (state_.load(std::memory_order_seq_cst) == seen)
+      ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    sleeping_.store(false, std::memory_order_relaxed);
+  }
+
+  static void* run(void* self) {
+    static_cast<ChunkAhead*>(self)->loop();
+    return nullptr;
+  }
+
+  void loop() {
+    for (;;) {
+      const std::uint32_t s = state_.load(std::memory_order_acquire);
+      if (s == Stop) return;
+      if (s != Asked) {
+        waitForChange(s);
+        continue;
+      }
+      got_ = reader_->readAt(std::uint64_t{chunk_} * chunkSize, chunkSize, window_);
+      state_.store(Read, std::memory_order_release);
+    }
+  }
+
+  const LogReader* reader_ = nullptr;
+  std::uint8_t* window_ = nullptr;  // windowSize bytes
+  std::uint32_t chunk_ = 0;         // the chunk asked for
+  std::size_t got_ = 0;             // what its read brought
+  std::atomic<std::uint32_t> state_{Idle};
+  std::atomic<bool> sleeping_{false};  // the thread is about to sleep, or asleep
+  bool running_ = false;
+  pthread_t thread_{};
+};
+
 LogReader::~LogReader() { closeReadBuffer(); }
+
+void LogReader::beginReadingAhead() {
+  if (!isOpen() || ahead_ != nullptr) return;
+  std::unique_ptr<ChunkAhead> ahead(new (std::nothrow) ChunkAhead);
+  if (ahead && ahead->start(this)) ahead_ = ahead.release();
+  readNextAhead();
+}
+
+void LogReader::endReadingAhead() { delete std::exchange(ahead_, nullptr); }
+
+// Has the chunk behind the window read ahead when the window holds a whole
+// chunk, the file goes on, and reading on would take the next chunk whole.
+void LogReader::readNextAhead() {
+  if (ahead_ != nullptr && data_ == chunkSize && !fileEndsHere_ && nextRead_ == chunkSize) ahead_->request(chunk_ + 1);
+}
 
 Status LogReader::openReadBuffer(int fd) {
   // Opened again without a close, the reader keeps its window and its room
@@ -95,6 +245,7 @@ Status LogReader::openReadBuffer(int fd) {
 }
 
 void LogReader::closeReadBuffer() {
+  endReadingAhead();
   delete[] window_;
   delete[] carry_;
   window_ = nullptr;
@@ -175,10 +326,20 @@ bool LogReader::readMore() {
   if (data_ < chunkSize) {
     const std::uint32_t before = data_;
     readOn(nextRead_);
+    readNextAhead();
     return data_ > before;
   }
-  fillWindow(chunk_ + 1, 0, nextRead_);
   pos_ = 0;
+  if (ahead_ != nullptr && nextRead_ == chunkSize && ahead_->take(chunk_ + 1, window_)) {
+    // Read ahead whole: the window as fillWindow's read leaves it.
+    chunk_ += 1;
+    lo_ = 0;
+    data_ = 0;
+    tookRead(std::uint64_t{chunk_} * chunkSize, chunkSize, chunkSize, std::size_t{chunkSize} + 1);
+  } else {
+    fillWindow(chunk_ + 1, 0, nextRead_);
+  }
+  readNextAhead();
   return data_ > 0;
 }
 

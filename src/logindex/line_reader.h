@@ -216,7 +216,21 @@ class LogReader {
   // of openReadBuffer included.
   void observeFills(FillObserver* observer) { observer_ = observer; }
 
+  // From here to endReadingAhead (or the close), a helper thread reads the
+  // chunk behind a whole chunk in the window into a second window while the
+  // lines of this one are handed out, for a pass through the log. Nothing a
+  // caller sees changes: the same lines, offsets, fills (counted and
+  // observed in order, when the window moves on) and end; a read ahead that
+  // found the file ending is read again when its chunk is reached, so that
+  // a log growing meanwhile reads as without it. The thread takes no
+  // signals and is gone once endReadingAhead returns; without a thread or
+  // memory for it, reading goes on as before.
+  void beginReadingAhead();
+  void endReadingAhead();
+
  private:
+  class ChunkAhead;
+  void readNextAhead();
   // What a read afresh after a seek asks for.
   static constexpr std::uint32_t freshReadBytes(std::uint32_t expectBytes) {
     return expectBytes < linePadding ? linePadding : expectBytes > chunkSize ? chunkSize : expectBytes;
@@ -249,6 +263,7 @@ class LogReader {
   std::uint64_t fillCount_ = 0;
   FillObserver* observer_ = nullptr;
   std::uint64_t sizeAtOpen_ = 0;
+  ChunkAhead* ahead_ = nullptr;  // owned, while reading ahead
 };
 
 // The program's reader, bound to the open log.

@@ -500,8 +500,12 @@ Status scanInto(LogReader& reader, TitleStore& store, ScanProgress* progress, st
   }
   if (progress != nullptr) progress->showScanNotice(logPath);
   reader.seekTo(0);
+  // The scan reads the log from start to end: the next chunk is read on a
+  // helper thread while the scan works through this one.
+  reader.beginReadingAhead();
   Scanner scanner(reader, store);
   Status scanned = scanner.run();
+  reader.endReadingAhead();
   store.endAppending();
   if (scanned) scanned = store.handOverRest();
   if (!scanned) store.freeStore();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -38,6 +41,7 @@ class OpenLog {
     ::close(fd_);
   }
   const Status& status() const { return status_; }
+  const std::string& path() const { return path_; }
 
   // The next line's bytes (empty at the end).
   ReadStatus read(std::string& bytes) {
@@ -434,6 +438,99 @@ TEST(LogReader, PassesOverUnwantedLinesAsIfReadingEach) {
     EXPECT_EQ(index, all.size());
   }
   LogReader::useNarrowVectorsOnly(false);
+}
+
+// Reading ahead on a thread hands out the same lines and offsets, and
+// shows the same reads in the same order, as reading without it: around
+// chunk ends, at the file's end, and after seeks back and forth.
+TEST(LogReader, ReadingAheadChangesNothingSeen) {
+  std::string mixed;
+  for (int i = 0; mixed.size() < 5 * chunk; ++i) {
+    switch (i % 5) {
+      case 0: mixed += std::string(static_cast<std::size_t>(i * 37 % 900), 'm') + "\r\n"; break;
+      case 1: mixed += std::string(static_cast<std::size_t>(i % 5 + 1), '\x1A'); break;
+      case 2: mixed += i % 40 == 2 ? std::string(2 * chunk + 10, 'w') + "\r\n" : "lf alone\n"; break;
+      case 3: mixed += "cut by an end mark\x1A"; break;
+      default: mixed += "short\r\n";
+    }
+  }
+  const std::string marksAcross = linesOf(96, 2 * chunk - 96) + std::string(86, 'x') + "\r\n" + std::string(20, '\x1A');
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"mixed lines, some longer than two chunks", mixed},
+      {"a file of whole chunks", linesOf(96, 3 * chunk)},
+      {"a file one byte past a chunk", linesOf(96, 2 * chunk) + "z"},
+      {"an end mark across a chunk's end", marksAcross},
+      {"one chunk or less", linesOf(100, chunk)},
+  };
+  struct Seen {
+    std::vector<Line> lines;
+    std::vector<std::string> reads;  // offset and bytes of each fill
+    std::uint64_t fills = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  class Bytes final : public FillObserver {
+   public:
+    explicit Bytes(std::vector<std::string>& out) : out_(out) {}
+    void chunkFilled(std::uint64_t offset, const std::uint8_t* data, std::size_t length) override {
+      out_.push_back(std::to_string(offset) + ":" + std::string(reinterpret_cast<const char*>(data), length));
+    }
+   private:
+    std::vector<std::string>& out_;
+  };
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    auto read = [&](bool ahead) {
+      Seen seen;
+      OpenLog log(file);
+      Bytes bytes(seen.reads);
+      log.reader.observeFills(&bytes);
+      log.reader.seekTo(0);
+      if (ahead) log.reader.beginReadingAhead();
+      auto take = [&] {
+        ReadStatus end{};
+        for (const Line& l : log.readAll(&end)) seen.lines.push_back(l);
+        EXPECT_EQ(end, ReadStatus::EndOfLog);
+      };
+      take();
+      log.reader.seekTo(static_cast<std::uint32_t>(file.size() / 2));
+      take();
+      log.reader.seekTo(0);
+      take();
+      seen.fills = log.reader.fillCount();
+      log.reader.endReadingAhead();
+      log.reader.observeFills(nullptr);
+      return seen;
+    };
+    const Seen plain = read(false);
+    const Seen ahead = read(true);
+    EXPECT_EQ(ahead.lines, plain.lines);
+    EXPECT_EQ(ahead.reads, plain.reads);
+    EXPECT_EQ(ahead.fills, plain.fills);
+  }
+}
+
+// A chunk read ahead where the file ended is read again when it is
+// reached: what was appended meanwhile is read as without reading ahead.
+TEST(LogReader, ReadingAheadSeesALogGrowing) {
+  const std::string first = linesOf(96, 2 * chunk) + "tail\r\n";
+  const std::string more = linesOf(100, 2 * chunk);
+  OpenLog log(first);
+  log.reader.beginReadingAhead();
+  std::string bytes;
+  while (log.reader.lineStart() < chunk) ASSERT_EQ(log.read(bytes), ReadStatus::Line);
+  // Chunk 2 has been asked for, and is read by now: its 6 bytes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int out = ::open(log.path().c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(::write(out, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  ::close(out);
+  const std::vector<Line> lines = log.readAll();
+  const std::vector<Line> all = plainLines(first + more);
+  ASSERT_FALSE(lines.empty());
+  const auto from = std::find(all.begin(), all.end(), lines.front());
+  ASSERT_NE(from, all.end());
+  EXPECT_EQ(lines, std::vector<Line>(from, all.end()));
+  log.reader.endReadingAhead();
 }
 
 TEST(LogReader, ReadErrorCountsAsTheEnd) {
