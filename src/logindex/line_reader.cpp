@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -199,6 +200,11 @@ LogReader::~LogReader() { closeReadBuffer(); }
 
 void LogReader::beginReadingAhead() {
   if (!isOpen() || ahead_ != nullptr) return;
+  // On one processor the spinning thread would only take turns with the
+  // scan it is to help.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2) return;
   std::unique_ptr<ChunkAhead> ahead(new (std::nothrow) ChunkAhead);
   if (ahead && ahead->start(this)) ahead_ = ahead.release();
   readNextAhead();

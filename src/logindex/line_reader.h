@@ -223,8 +223,8 @@ class LogReader {
   // observed in order, when the window moves on) and end; a read ahead that
   // found the file ending is read again when its chunk is reached, so that
   // a log growing meanwhile reads as without it. The thread takes no
-  // signals and is gone once endReadingAhead returns; without a thread or
-  // memory for it, reading goes on as before.
+  // signals and is gone once endReadingAhead returns; on one processor, or
+  // without a thread or memory for it, reading goes on as before.
   void beginReadingAhead();
   void endReadingAhead();
 
