@@ -59,8 +59,8 @@ declare -A logs=(
 # records to drop.
 generated() {
   local dir=$1 prefix=$2
-  for spec in 1:2048:00 2:4096:85 3:8192:00 4:12288:00 5:6144:C0 6:3072:9A; do
-    IFS=: read -r s size place <<<"$spec"
+  for shape in 1:2048:00 2:4096:85 3:8192:00 4:12288:00 5:6144:C0 6:3072:9A; do
+    IFS=: read -r s size place <<<"$shape"
     local out=$dir/seed-gen-$s
     "$build/gen_log" "$s" "$size" "$out.log"
     { printf "\x$place$prefix"; cat "$out.log"; } >"$out"

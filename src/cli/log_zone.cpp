@@ -32,8 +32,8 @@ const char* weekdayOf(const PostTime& t) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "+HHMM", "-HH:MM".
-bool parseOffset(std::string_view spec, int& minutes) {
-  std::string s(spec);
+bool parseOffset(std::string_view text, int& minutes) {
+  std::string s(text);
   if (s.size() == 6 && s[3] == ':') s.erase(3, 1);
   if (s.size() != 5 || (s[0] != '+' && s[0] != '-')) return false;
   for (std::size_t i = 1; i < 5; ++i)
@@ -99,14 +99,14 @@ std::string offsetText(int minutes, bool colon) {
 
 }  // namespace
 
-Result<LogZone> LogZone::parse(std::string_view spec) {
+Result<LogZone> LogZone::parse(std::string_view text) {
   LogZone z;
-  if (spec == "UTC" || spec == "Z" || spec == "utc") {
+  if (text == "UTC" || text == "Z" || text == "utc") {
     z.fixedMinutes_ = 0;
     return z;
   }
-  if (parseOffset(spec, z.fixedMinutes_)) return z;
-  std::string name(spec);
+  if (parseOffset(text, z.fixedMinutes_)) return z;
+  std::string name(text);
   if (!isDatabaseZone(name)) return failWith(ErrorCode::BadInput);
   z.name_ = name;
   return z;

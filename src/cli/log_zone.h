@@ -19,7 +19,7 @@ class LogZone {
   // time zone database ("Asia/Tokyo", "Europe/Berlin"), whose summer time
   // is then taken into account. BadInput for anything else, a name the
   // database does not have included.
-  static Result<LogZone> parse(std::string_view spec);
+  static Result<LogZone> parse(std::string_view text);
 
   // The zone's offset from UTC in minutes at the local time `t` (its
   // midnight when `t` has no time).

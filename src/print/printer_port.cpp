@@ -58,15 +58,15 @@ Result<UniqueFd> openPrinterPath(const std::string& path, int readyMs) {
 
 }  // namespace
 
-PrinterTarget parsePrinterTarget(std::string_view spec) {
-  if (spec.empty()) return printerTarget();
-  if (spec.front() == '|') return {PrinterTarget::Kind::Command, std::string(spec.substr(1))};
-  return {PrinterTarget::Kind::Path, std::string(spec)};
+PrinterTarget parsePrinterTarget(std::string_view text) {
+  if (text.empty()) return printerTarget();
+  if (text.front() == '|') return {PrinterTarget::Kind::Command, std::string(text.substr(1))};
+  return {PrinterTarget::Kind::Path, std::string(text)};
 }
 
 PrinterTarget printerTarget() {
-  std::string spec = getEnv("KIRO_PRINTER");
-  if (!spec.empty()) return parsePrinterTarget(spec);
+  std::string text = getEnv("KIRO_PRINTER");
+  if (!text.empty()) return parsePrinterTarget(text);
   if (!findOnPath("lp").empty()) return {PrinterTarget::Kind::Command, defaultPrinterCommand};
   return {PrinterTarget::Kind::Path, defaultPrinterDevice};
 }

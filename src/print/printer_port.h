@@ -27,7 +27,7 @@ inline constexpr char defaultPrinterDevice[] = "/dev/usb/lp0";
 
 // The target a KIRO_PRINTER value names: "|command" pipes to the command,
 // anything else is a device or file. An empty value gives the default.
-PrinterTarget parsePrinterTarget(std::string_view spec);
+PrinterTarget parsePrinterTarget(std::string_view text);
 
 // The target of $KIRO_PRINTER, else "|lp -o raw" when lp is on PATH, else
 // /dev/usb/lp0.
