@@ -4,7 +4,6 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,10 +20,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
+#include "base/quiet_thread.h"
 #include "logindex/wide_pass.h"
 
 namespace kiro {
@@ -101,11 +98,7 @@ class LogReader::ChunkAhead {
     window_ = new (std::nothrow) std::uint8_t[windowSize]();
     if (window_ == nullptr) return false;
     // The thread takes no signal: they stay with the program's own thread.
-    sigset_t all, old;
-    sigfillset(&all);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
-    running_ = pthread_create(&thread_, nullptr, &ChunkAhead::run, this) == 0;
-    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    running_ = startQuietThread(thread_, &ChunkAhead::run, this);
     return running_;
   }
 
@@ -138,18 +131,9 @@ class LogReader::ChunkAhead {
   static constexpr auto spinFor = std::chrono::microseconds(500);
   static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
-  static void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-  }
-
   // Waits for the read asked for, if any, to be done.
   void settle() {
-    for (unsigned spins = 0; state_.load(std::memory_order_acquire) == Asked; ++spins) {
-      if (spins < 4096) pause();
-      else sched_yield();
-    }
+    for (unsigned spins = 0; state_.load(std::memory_order_acquire) == Asked;) waitStep(spins);
   }
 
   void wake() { ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
@@ -159,7 +143,7 @@ class LogReader::ChunkAhead {
     const auto until = std::chrono::steady_clock::now() + spinFor;
     for (unsigned spins = 1;; ++spins) {
       if (state_.load(std::memory_order_acquire) != seen) return;
-      pause();
+      spinPause();
       if (spins % 256 == 0 && std::chrono::steady_clock::now() >= until) break;
     }
     sleeping_.store(true, std::memory_order_seq_cst);

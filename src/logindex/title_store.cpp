@@ -1,7 +1,6 @@
 #include "logindex/title_store.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <mutex>
 #include <new>
 #include <utility>
+
+#include "base/quiet_thread.h"
 
 namespace kiro {
 
@@ -67,11 +68,7 @@ class TitleStore::SpanFiller {
   // the program's own thread.
   bool start() {
     if (unable_) return false;
-    sigset_t all, old;
-    sigfillset(&all);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
-    running_ = pthread_create(&thread_, nullptr, &SpanFiller::run, this) == 0;
-    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    running_ = startQuietThread(thread_, &SpanFiller::run, this);
     unable_ = !running_;
     return running_;
   }

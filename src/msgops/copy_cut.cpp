@@ -1,8 +1,6 @@
 #include "msgops/copy_cut.h"
 
 #include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/quiet_thread.h"
 #include "config/settings.h"
 #include "logindex/line_reader.h"
 #include "logindex/message_lines.h"
@@ -31,9 +30,10 @@ constexpr std::string_view lineEnd = "\r\n";
 constexpr std::uint32_t nextLineAllowance = 160;
 // How many records ahead the search for marked records fetches flags.
 constexpr std::uint32_t prefetchAhead = 64;
-bool gReadAhead = true;
 // How many written records ahead settling fetches the flags it will change.
 constexpr std::uint32_t settleAhead = 16;
+// Off only in tests (useCopyReadAhead): the copy reads every message itself.
+bool gReadAhead = true;
 
 // Reads the first bytes of the next messages of a copy on a thread of its
 // own while the copy walks and writes the ones before, so that the reads
@@ -75,11 +75,7 @@ class ReadAhead {
     buffer_.reset(new (std::nothrow) std::uint8_t[std::size_t{slots} * slotStride]);
     if (!buffer_) return false;
     for (std::uint32_t k = 0; k < slots; ++k) slots_[k].bytes = buffer_.get() + std::size_t{k} * slotStride;
-    sigset_t all, old;
-    sigfillset(&all);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
-    running_ = pthread_create(&thread_, nullptr, &ReadAhead::run, this) == 0;
-    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    running_ = startQuietThread(thread_, &ReadAhead::run, this);
     return running_;
   }
 
@@ -112,14 +108,9 @@ class ReadAhead {
     if (s.state.compare_exchange_strong(state, k * 4 + taken, std::memory_order_acquire) || state == k * 4 + taken)
       return nullptr;
     std::uint32_t next = k + 1;
-    for (std::uint32_t spins = 0; s.state.load(std::memory_order_acquire) != k * 4 + ready;) {
-      if (next < handed) {
-        readOne(next++);
-      } else if (++spins < 4096) {
-        __builtin_ia32_pause();
-      } else {
-        sched_yield();
-      }
+    for (unsigned spins = 0; s.state.load(std::memory_order_acquire) != k * 4 + ready;) {
+      if (next < handed) readOne(next++);
+      else waitStep(spins);
     }
     return s.bytes;
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/quiet_thread.h"
 #include "base/sjis_text.h"
 #include "logindex/title_store.h"
 #include "msgops/output_buffer.h"
@@ -56,9 +57,8 @@ std::size_t formatTitleText(const TitleRecord& r, std::uint8_t titleColumn, char
 }
 
 std::string tagPathText(std::string_view logPath) {
-  auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
   bool plain = true;
-  for (char c : logPath) plain = plain && !isControl(c);
+  for (char c : logPath) plain = plain && !isControlByte(c);
   if (plain) return std::string(logPath);
   std::string out = "\"";
   for (char c : logPath) {
@@ -69,7 +69,7 @@ std::string tagPathText(std::string_view logPath) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (isControl(c)) {
+        if (isControlByte(c)) {
           auto b = static_cast<unsigned char>(c);
           out += '\\';
           out += static_cast<char>('0' + (b >> 6));
@@ -160,13 +160,7 @@ class TitleOutputSink::Writer {
       slot.records.reset(new (std::nothrow) TitleRecord[slotRecords]());
       if (!slot.records) return false;
     }
-    sigset_t mask, old;
-    sigfillset(&mask);
-    sigdelset(&mask, SIGPIPE);
-    sigdelset(&mask, SIGXFSZ);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &mask, &old) == 0;
-    running_ = pthread_create(&thread_, nullptr, &Writer::run, this) == 0;
-    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    running_ = startQuietThread(thread_, &Writer::run, this, {SIGPIPE, SIGXFSZ});
     return running_;
   }
 

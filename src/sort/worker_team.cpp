@@ -2,8 +2,9 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
+
+#include "base/quiet_thread.h"
 
 namespace kiro {
 namespace {
@@ -48,16 +49,11 @@ unsigned runWorkers(unsigned count, void (*job)(void* context, unsigned worker),
   pthread_t threads[maxWorkers];
   unsigned started = 0;
   if (count > 1) {
-    // Helpers inherit the mask in force when they are created.
-    sigset_t all, old;
-    sigfillset(&all);
-    const bool masked = pthread_sigmask(SIG_SETMASK, &all, &old) == 0;
     for (unsigned w = 1; w < count; ++w) {
       helpers[started] = Helper{job, context, w};
-      if (pthread_create(&threads[started], nullptr, runHelper, &helpers[started]) != 0) break;
+      if (!startQuietThread(threads[started], runHelper, &helpers[started])) break;
       ++started;
     }
-    if (masked) pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   job(context, 0);
   for (unsigned i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
