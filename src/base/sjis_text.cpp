@@ -80,7 +80,7 @@ void toUpperAscii(std::string& s) { mapAscii(s.data(), s.size(), upper); }
 
 void maskControlBytes(std::string& s) {
   for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (isControlByte(c)) c = '?';
 }
 
 Result<std::int32_t> parseDecimal(std::string_view s) {

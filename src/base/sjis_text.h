@@ -54,6 +54,10 @@ void toUpperAscii(char* s);
 void toLowerAscii(char* s);
 void toUpperAscii(std::string& s);
 
+// A C0 control byte or DEL: the bytes that can act on a terminal or end a
+// name where a byte of text should stand.
+constexpr bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 // Every C0 control byte and DEL of s becomes '?', so that a name or a line
 // from outside can never act on the terminal. No character of two bytes is
 // touched: a trail byte is never below 40h nor 7Fh.

@@ -70,8 +70,7 @@ std::string_view announcedIshName(std::string_view text) {
 bool isSafeIshName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    auto b = static_cast<unsigned char>(name[i]);
-    if (b < 0x20 || b == 0x7F || b == '/' || b == '\\') return false;
+    if (isControlByte(name[i]) || name[i] == '/' || name[i] == '\\') return false;
     if (isLeadByte(name[i]) && i + 1 < name.size()) ++i;  // its second byte may be 5Ch
   }
   return true;

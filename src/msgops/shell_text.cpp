@@ -103,7 +103,7 @@ void appendForTerminal(std::string& out, std::string_view utf8) {
   while (i < utf8.size()) {
     auto b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
-      out += (b < 0x20 || b == 0x7F) ? '?' : static_cast<char>(b);
+      out += isControlByte(utf8[i]) ? '?' : utf8[i];
       ++i;
       continue;
     }

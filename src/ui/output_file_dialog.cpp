@@ -36,7 +36,7 @@ std::string shownForm(std::string_view host) {
   auto sjisForm = utf8ToSjis(host);
   if (!sjisForm) return {};
   for (char c : *sjisForm)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    if (isControlByte(c)) return {};
   return std::move(*sjisForm);
 }
 
